@@ -1,0 +1,373 @@
+#include "TestMain.h"
+
+#include "content/SysUtils.h"
+#include "platform/Jpeg.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Colours of the four quadrants of the test pictures, top-left, top-right, bottom-left,
+// bottom-right. Kept clear of one another so that a swapped channel shows.
+const QRgb kQuadrants[4] = {qRgb(220, 30, 40), qRgb(20, 200, 60), qRgb(30, 50, 210),
+                            qRgb(240, 230, 20)};
+
+int quadrantOf(int x, int y, int width, int height)
+{
+    return (x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0);
+}
+
+int grayOf(QRgb c) { return qGray(c); }
+
+struct EncodeOptions
+{
+    J_COLOR_SPACE input = JCS_RGB;       // layout of the samples handed to the encoder
+    J_COLOR_SPACE stored = JCS_UNKNOWN;  // colour space written to the file; default if unknown
+    bool progressive = false;
+    bool adobeMarker = true;             // only looked at for 4 components
+};
+
+// Writes a picture of four coloured quadrants with libjpeg itself. CMYK samples are written
+// inverted (255 = no ink), as the Adobe marker announces.
+QByteArray encodeQuadrants(int width, int height, const EncodeOptions &options)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char *out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+
+    const int components = options.input == JCS_GRAYSCALE ? 1 : options.input == JCS_CMYK ? 4 : 3;
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = components;
+    info.in_color_space = options.input;
+    jpeg_set_defaults(&info);
+    if (options.stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(&info, options.stored);
+    if (components == 4)
+        info.write_Adobe_marker = options.adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(&info, 95, TRUE);
+    if (options.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+
+    std::vector<unsigned char> row(size_t(width) * components);
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const QRgb c = kQuadrants[quadrantOf(x, y, width, height)];
+            unsigned char *p = row.data() + size_t(x) * components;
+            if (components == 1) {
+                p[0] = uchar(grayOf(c));
+            } else if (components == 3) {
+                p[0] = uchar(qRed(c));
+                p[1] = uchar(qGreen(c));
+                p[2] = uchar(qBlue(c));
+            } else {
+                // Ink from RGB with all the black in K, so that every channel is exercised.
+                const int k = 255 - std::max({qRed(c), qGreen(c), qBlue(c)});
+                const int inkC = 255 - qRed(c) - k, inkM = 255 - qGreen(c) - k,
+                          inkY = 255 - qBlue(c) - k;
+                const int scale = 255 - k;
+                const int cc = scale ? inkC * 255 / scale : 0, mm = scale ? inkM * 255 / scale : 0,
+                          yy = scale ? inkY * 255 / scale : 0;
+                const bool inverted = options.adobeMarker;
+                p[0] = uchar(inverted ? 255 - cc : cc);
+                p[1] = uchar(inverted ? 255 - mm : mm);
+                p[2] = uchar(inverted ? 255 - yy : yy);
+                p[3] = uchar(inverted ? 255 - k : k);
+            }
+        }
+        JSAMPROW rowPointer = row.data();
+        jpeg_write_scanlines(&info, &rowPointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
+    std::free(out);
+    return bytes;
+}
+
+// A picture with detail everywhere (gradients, text, circles) for whole-picture comparisons.
+QImage detailedPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x * 255 / width, y * 255 / height, (x * y) & 0xFF);
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 3));
+    for (int i = 0; i < 8; ++i)
+        painter.drawEllipse(QPoint(width / 2, height / 2), 10 + i * 12, 8 + i * 9);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter, QStringLiteral("Vornelle 3"));
+    return image;
+}
+
+QByteArray writeWithQt(const QImage &image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
+    if (!writer.write(image))
+        qFatal("cannot write a JPEG fixture: %s", qPrintable(writer.errorString()));
+    return bytes;
+}
+
+// Offset of the first marker 0xFF <code>, or -1.
+qsizetype findMarker(const QByteArray &bytes, uchar code)
+{
+    for (qsizetype i = 2; i + 1 < bytes.size(); ++i) {
+        if (uchar(bytes[i]) == 0xFF && uchar(bytes[i + 1]) == code)
+            return i;
+    }
+    return -1;
+}
+
+// A valid small file whose frame header claims another size.
+QByteArray withClaimedSize(QByteArray bytes, int width, int height)
+{
+    const qsizetype sof = findMarker(bytes, 0xC0);
+    if (sof < 0)
+        qFatal("fixture has no baseline frame header");
+    // marker (2), length (2), precision (1), height (2), width (2)
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
+}
+
+QString describe(QRgb c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace
+
+class TestJpeg : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesColourSpaces_data();
+    void decodesColourSpaces();
+    void matchesQtDecoder_data();
+    void matchesQtDecoder();
+    void refusesDamagedData_data();
+    void refusesDamagedData();
+    void decodesFiles();
+    void missingFileIsNamed_data();
+    void missingFileIsNamed();
+};
+
+void TestJpeg::decodesColourSpaces_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("gray");
+
+    // Odd sizes, so that partial MCUs and subsampled edges are decoded too.
+    const int w = 37, h = 27;
+    QTest::newRow("baseline YCbCr") << encodeQuadrants(w, h, {}) << false;
+    QTest::newRow("progressive YCbCr") << encodeQuadrants(w, h, {JCS_RGB, JCS_UNKNOWN, true}) << false;
+    QTest::newRow("stored as RGB") << encodeQuadrants(w, h, {JCS_RGB, JCS_RGB}) << false;
+    QTest::newRow("grayscale") << encodeQuadrants(w, h, {JCS_GRAYSCALE}) << true;
+    QTest::newRow("progressive grayscale")
+        << encodeQuadrants(w, h, {JCS_GRAYSCALE, JCS_UNKNOWN, true}) << true;
+    QTest::newRow("Adobe CMYK") << encodeQuadrants(w, h, {JCS_CMYK, JCS_CMYK}) << false;
+    QTest::newRow("Adobe YCCK") << encodeQuadrants(w, h, {JCS_CMYK, JCS_YCCK}) << false;
+    QTest::newRow("progressive Adobe YCCK")
+        << encodeQuadrants(w, h, {JCS_CMYK, JCS_YCCK, true}) << false;
+    QTest::newRow("CMYK without Adobe marker")
+        << encodeQuadrants(w, h, {JCS_CMYK, JCS_CMYK, false, false}) << false;
+}
+
+void TestJpeg::decodesColourSpaces()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, gray);
+
+    const QImage image = DecodeJpeg(file);
+    QCOMPARE(image.format(), QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(37, 27));
+
+    // Centres of the quadrants, away from the edges where colours bleed into each other.
+    const QPoint centres[4] = {{9, 6}, {28, 6}, {9, 20}, {28, 20}};
+    for (int q = 0; q < 4; ++q) {
+        const QRgb want = gray ? qRgb(grayOf(kQuadrants[q]), grayOf(kQuadrants[q]),
+                                      grayOf(kQuadrants[q]))
+                               : kQuadrants[q];
+        const QRgb got = image.pixel(centres[q]);
+        QVERIFY2(near(got, want, 8), qPrintable(QStringLiteral("quadrant %1: got %2, want %3")
+                                                    .arg(q).arg(describe(got), describe(want))));
+    }
+    // The padding byte of every pixel is opaque, as the format requires.
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(qAlpha(line[x]), 255);
+    }
+}
+
+void TestJpeg::matchesQtDecoder_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QImage picture = detailedPicture(203, 117);
+    QTest::newRow("baseline") << writeWithQt(picture, false);
+    QTest::newRow("progressive") << writeWithQt(picture, true);
+    QTest::newRow("grayscale") << writeWithQt(picture.convertToFormat(QImage::Format_Grayscale8), false);
+}
+
+// Both go through the same library with its default (accurate) settings, so every pixel
+// agrees up to rounding.
+void TestJpeg::matchesQtDecoder()
+{
+    QFETCH(QByteArray, file);
+    const QImage ours = DecodeJpeg(file);
+    QImage theirs = QImage::fromData(file, "jpeg");
+    QVERIFY(!theirs.isNull());
+    theirs = theirs.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(ours.size(), theirs.size());
+    int worst = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+        for (int x = 0; x < ours.width(); ++x) {
+            const QRgb a = ours.pixel(x, y), b = theirs.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    QVERIFY2(worst <= 2, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+}
+
+void TestJpeg::refusesDamagedData_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("messagePart");
+
+    const QByteArray valid = encodeQuadrants(64, 48, {});
+    const QByteArray progressive = encodeQuadrants(64, 48, {JCS_RGB, JCS_UNKNOWN, true});
+    const qsizetype sos = findMarker(valid, 0xDA);
+    QVERIFY(sos > 0);
+    const int sosLength = (uchar(valid[sos + 2]) << 8) | uchar(valid[sos + 3]);
+
+    QTest::newRow("empty") << QByteArray() << QByteArray("JPEG error");
+    QTest::newRow("garbage") << QByteArray("this is not a picture at all, just text\n").repeated(20)
+                             << QByteArray("Not a JPEG file");
+    QTest::newRow("signature only") << valid.left(2) << QByteArray("JPEG error");
+    QTest::newRow("tables without a frame") << valid.left(findMarker(valid, 0xC0))
+                                            << QByteArray("JPEG error");
+    QTest::newRow("header only") << valid.left(sos + 2 + sosLength) << QByteArray("Premature end");
+    QTest::newRow("truncated in the data") << valid.left(sos + (valid.size() - sos) / 2)
+                                           << QByteArray("Premature end");
+    QTest::newRow("progressive truncated") << progressive.left(progressive.size() * 2 / 3)
+                                           << QByteArray("Premature end");
+    QTest::newRow("garbage after the signature") << valid.left(2) + QByteArray(500, '\x5A')
+                                                 << QByteArray("JPEG error");
+    QTest::newRow("claims 60000 x 60000") << withClaimedSize(valid, 60000, 60000)
+                                          << QByteArray("too large");
+    QTest::newRow("claims one row over the limit") << withClaimedSize(valid, 8192, 8193)
+                                                   << QByteArray("too large");
+    QTest::newRow("claims zero width") << withClaimedSize(valid, 0, 48) << QByteArray("JPEG error");
+}
+
+void TestJpeg::refusesDamagedData()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, messagePart);
+    try {
+        const QImage image = DecodeJpeg(file);
+        QFAIL(qPrintable(QStringLiteral("decoded a %1 x %2 picture").arg(image.width()).arg(image.height())));
+    } catch (const EInvalidGraphic &e) {
+        QVERIFY2(e.Message().contains(messagePart), e.Message().constData());
+    }
+}
+
+void TestJpeg::decodesFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QImage picture = detailedPicture(120, 90);
+    const struct { const char *name; QByteArray bytes; } files[] = {
+        {"baseline.jpg", writeWithQt(picture, false)},
+        {"progressive.JPG", writeWithQt(picture, true)},
+        {"ycck.jpeg", encodeQuadrants(120, 90, {JCS_CMYK, JCS_YCCK})},
+    };
+    for (const auto &f : files) {
+        QFile file(dir.filePath(QString::fromLatin1(f.name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(f.bytes);
+        file.close();
+        const QImage fromFile = DecodeJpegFile(file.fileName());
+        QCOMPARE(fromFile, DecodeJpeg(f.bytes));
+        QCOMPARE(fromFile.size(), QSize(120, 90));
+    }
+
+    // The file name reaches the message of a damaged file, so that the user knows which one.
+    QFile damaged(dir.filePath(QStringLiteral("damaged.jpg")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(files[0].bytes.left(files[0].bytes.size() / 2));
+    damaged.close();
+    try {
+        DecodeJpegFile(damaged.fileName());
+        QFAIL("a truncated file was decoded");
+    } catch (const EInvalidGraphic &e) {
+        QVERIFY2(e.Message().contains("damaged.jpg"), e.Message().constData());
+        QVERIFY2(e.Message().contains("Premature end"), e.Message().constData());
+    }
+}
+
+void TestJpeg::missingFileIsNamed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << QStringLiteral("no-such-picture.jpg");
+    QTest::newRow("folder") << QStringLiteral("folder.jpg");
+    QTest::newRow("empty file") << QStringLiteral("empty.jpg");
+}
+
+void TestJpeg::missingFileIsNamed()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
+    QFile empty(dir.filePath(QStringLiteral("empty.jpg")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    const QString path = dir.filePath(name);
+    try {
+        DecodeJpegFile(path);
+        QFAIL("no error");
+    } catch (const EInvalidGraphic &e) {
+        QVERIFY2(e.Message().contains(QFile::encodeName(path)), e.Message().constData());
+    }
+}
+
+VORNELLE_TEST_MAIN(TestJpeg)
+#include "test_jpeg.moc"
