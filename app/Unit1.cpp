@@ -1,0 +1,738 @@
+#include "app/Unit1.h"
+
+#include "app/MenuTreeModel.h"
+#include "content/SysUtils.h"
+#include "controls/BatonG.h"
+#include "platform/Ansi.h"
+#include "platform/Application.h"
+#include "platform/Graphics.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Paths.h"
+#include "platform/Picture.h"
+#include "platform/Shell.h"
+#include "skin/BitToFrm.h"
+#include "skin/U_Blend.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Vornelle 3");
+constexpr int kDesignWidth = 353;
+constexpr int kDesignHeight = 168;
+// Larger windows than this are not something a screen can show; sizes are kept inside it.
+constexpr int kMaxWindowSide = 16384;
+
+int clampSide(int32_t v)
+{
+    return std::clamp<int32_t>(v, 0, kMaxWindowSide);
+}
+
+// The menu tree: reports presses and double clicks with their place, as the window's
+// handlers expect them.
+class TMenuTree final : public QTreeView
+{
+public:
+    explicit TMenuTree(TForm1 *form, QWidget *parent)
+        : QTreeView(parent)
+        , m_form(form)
+    {
+    }
+
+    // True where a double click means the item: its caption (with its icon), not the indent,
+    // the expand button or the empty space right of the caption.
+    bool OnItem(QPoint pos) const
+    {
+        const QModelIndex index = indexAt(pos);
+        if (!index.isValid())
+            return false;
+        const QRect cell = visualRect(index);
+        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+        const int text = fontMetrics().horizontalAdvance(index.data().toString());
+        return pos.x() >= cell.left() && pos.x() < cell.left() + text + 2 * margin;
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const QPoint pos = event->position().toPoint();
+        if (event->button() == Qt::LeftButton) {
+            QTreeView::mousePressEvent(event);
+            m_form->gMenuMouseDown(Qt::LeftButton, pos);
+        } else if (event->button() == Qt::RightButton) {
+            // The popup comes once the click is over, where the pointer then is.
+            m_rightPress = pos;
+            m_rightPending = true;
+        } else {
+            m_form->gMenuMouseDown(event->button(), pos);
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            if (m_rightPending) {
+                m_rightPending = false;
+                m_form->gMenuMouseDown(Qt::RightButton, m_rightPress);
+            }
+            return;
+        }
+        QTreeView::mouseReleaseEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
+        QTreeView::mouseDoubleClickEvent(event);
+        m_form->gMenuDblClick(event->position().toPoint());
+    }
+
+    void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
+
+private:
+    TForm1 *m_form;
+    QPoint m_rightPress;
+    bool m_rightPending = false;
+};
+
+// Applies the font line of the skin to the three text controls as it is read.
+class TFontSink final : public TSkinFontSink
+{
+public:
+    explicit TFontSink(TForm1 &form)
+        : m_form(form)
+    {
+    }
+
+    void SetFontName(TSkinControl c, const QByteArray &name) override
+    {
+        QFont f = control(c)->font();
+        ::SetFontName(f, name);
+        control(c)->setFont(f);
+    }
+    void SetFontSize(TSkinControl c, int32_t points) override
+    {
+        QFont f = control(c)->font();
+        ::SetFontSize(f, points);
+        control(c)->setFont(f);
+    }
+    void SetFontColor(TSkinControl c, int32_t color) override
+    {
+        QWidget *w = control(c);
+        QPalette p = w->palette();
+        const QColor q = ColorFromTColor(color);
+        p.setColor(QPalette::WindowText, q);
+        p.setColor(QPalette::Text, q);
+        w->setPalette(p);
+    }
+    void SetFontStyleCode(TSkinControl c, int32_t code) override
+    {
+        QWidget *w = control(c);
+        QFont f = w->font();
+        TFontStyles style = 0;
+        style |= f.bold() ? fsBold : 0;
+        style |= f.italic() ? fsItalic : 0;
+        style |= f.underline() ? fsUnderline : 0;
+        style |= f.strikeOut() ? fsStrikeOut : 0;
+        style = ApplyStyleCode(style, code);
+        f.setBold(style & fsBold);
+        f.setItalic(style & fsItalic);
+        f.setUnderline(style & fsUnderline);
+        f.setStrikeOut(style & fsStrikeOut);
+        w->setFont(f);
+    }
+    void SetColor(TSkinControl c, int32_t color) override
+    {
+        QWidget *w = control(c);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, ColorFromTColor(color));
+        w->setPalette(p);
+    }
+
+private:
+    QWidget *control(TSkinControl c) const
+    {
+        switch (c) {
+        case TSkinControl::Nazwa: return m_form.gNazwa;
+        case TSkinControl::Menu: return m_form.gMenu;
+        case TSkinControl::Opis: return m_form.gOpis;
+        }
+        return m_form.gOpis;
+    }
+
+    TForm1 &m_form;
+};
+
+// The rounded rectangle from (0, 0) to (w, h), exclusive, with corner ellipses of the given
+// width and height; a corner below 2 gives the plain rectangle.
+QRegion roundRectRegion(int w, int h, int corner)
+{
+    if (w <= 0 || h <= 0)
+        return QRegion();
+    const int ew = std::min(corner, w);
+    const int eh = std::min(corner, h);
+    if (ew < 2 || eh < 2)
+        return QRegion(0, 0, w, h);
+    std::vector<QRect> rows;
+    rows.reserve(size_t(eh));
+    const double rx = ew / 2.0;
+    const double ry = eh / 2.0;
+    auto inset = [&](int y) {
+        const double dy = (ry - (y + 0.5)) / ry;
+        const double dx = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
+        return int(std::lround(rx - dx));
+    };
+    const int top = int(std::ceil(ry));
+    for (int y = 0; y < std::min(top, h); ++y) {
+        const int in = inset(y);
+        rows.emplace_back(in, y, w - 2 * in, 1);
+    }
+    if (h - 2 * top > 0)
+        rows.emplace_back(0, top, w, h - 2 * top);
+    for (int y = std::max(top, h - top); y < h; ++y) {
+        const int in = inset(h - 1 - y);
+        rows.emplace_back(in, y, w - 2 * in, 1);
+    }
+    QRegion region;
+    region.setRects(rows.data(), int(rows.size()));
+    return region;
+}
+
+QElapsedTimer g_sinceShowFade;
+
+} // namespace
+
+TForm1::TForm1(const QString &rootDir, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    RootDir = IncludeTrailingPathDelimiter(rootDir);
+    Form1 = this;
+    buildControls();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    QFont font = this->font();
+    SetFontName(font, "Arial");
+    SetFontHeight(font, -13);
+    setFont(font);
+    resize(kDesignWidth, kDesignHeight);
+    SetAlphaBlendValue(this, 0);
+
+    gTlo = new TBatonG(this);
+    gTlo->setObjectName(QStringLiteral("gTlo"));
+    gTlo->SetCzy_Click(false);
+    gTlo->SetCzy_Over(false);
+    connect(gTlo, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
+
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    connect(Image1, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
+    gTlo->installEventFilter(this);
+    Image1->installEventFilter(this);
+
+    gNazwa = new QLabel(QStringLiteral("Nazwa CD"), this);
+    gNazwa->setObjectName(QStringLiteral("gNazwa"));
+    QFont nazwaFont = gNazwa->font();
+    SetFontName(nazwaFont, "MS Sans Serif");
+    SetFontHeight(nazwaFont, -19);
+    gNazwa->setFont(nazwaFont);
+    QPalette nazwaPal = gNazwa->palette();
+    nazwaPal.setColor(QPalette::WindowText, Qt::white);
+    gNazwa->setPalette(nazwaPal);
+    gNazwa->setProperty("Tag", 1);
+
+    auto *tree = new TMenuTree(this, this);
+    gMenu = tree;
+    gMenu->setObjectName(QStringLiteral("gMenu"));
+    gMenu->setProperty("Tag", 2);
+    gMenu->setFrameShape(QFrame::NoFrame);
+    gMenu->setHeaderHidden(true);
+    gMenu->setIndentation(19);
+    gMenu->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gMenu->setSelectionMode(QAbstractItemView::SingleSelection);
+    gMenu->setUniformRowHeights(true);
+    m_model = new TMenuTreeModel(this);
+    gMenu->setModel(m_model);
+    connect(gMenu->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::gMenuChange);
+
+    gOpis = new QPlainTextEdit(this);
+    gOpis->setObjectName(QStringLiteral("gOpis"));
+    gOpis->setProperty("Tag", 3);
+    gOpis->setFrameShape(QFrame::NoFrame);
+    gOpis->setReadOnly(true);
+    gOpis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    gOpis->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    gOpis->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    gOpis->viewport()->setCursor(Qt::ArrowCursor);
+    gOpis->setPlainText(kTitle);
+    setTabOrder(gMenu, gOpis);
+
+    MP = new TMediaPlayer(this);
+    MP->setObjectName(QStringLiteral("MP"));
+
+    PopMenu = new QMenu(this);
+    PopMenu->setObjectName(QStringLiteral("PopMenu"));
+    Uruchom = PopMenu->addAction(QStringLiteral("Uruchom"), this, &TForm1::UruchomClick);
+    Uruchom->setObjectName(QStringLiteral("Uruchom"));
+    Kopiuj1 = PopMenu->addAction(QStringLiteral("Kopiuj na dysk"), this, &TForm1::Kopiuj1Click);
+    Kopiuj1->setObjectName(QStringLiteral("Kopiuj1"));
+    Screenshot1 = PopMenu->addAction(QStringLiteral("Screenshot"), this, &TForm1::Screenshot1Click);
+    Screenshot1->setObjectName(QStringLiteral("Screenshot1"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(33);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+}
+
+void TForm1::FormCreate()
+{
+    DataDir = RootDir + QStringLiteral("Dane/");
+    try {
+        LoadMenu();
+        if (m_abandoned)
+            return;
+        LoadSkin();
+        if (m_abandoned)
+            return;
+        LADUJ();
+        if (!MusicList.isEmpty())
+            Muzykuj(true);
+    } catch (...) {
+        Application().HandleException();
+    }
+}
+
+void TForm1::LoadMenu()
+{
+    TMenuContent content;
+    struct Mirror
+    {
+        TForm1 &form;
+        TMenuContent &content;
+        ~Mirror()
+        {
+            // Whatever was read stays, also when reading stopped at an error.
+            if (content.HasTitle)
+                form.gNazwa->setText(FromAnsi(content.Title));
+            form.MenuRecs = std::move(content.MenuRecs);
+            for (const QByteArray &path : content.MusicPaths)
+                form.MusicList.append(form.RootDir + FromAnsi(path));
+            form.m_nodes = std::move(content.Nodes);
+            form.m_model->SetNodes(&form.m_nodes);
+            if (content.TerminateRequested)
+                Application().Terminate();
+        }
+    } mirror{*this, content};
+
+    m_model->SetNodes(nullptr);
+    m_nodes.Clear();
+    if (ReadMenuFile(LocalPath(DataDir + QStringLiteral("Menu.vnlm")), content) == TLoadResult::Missing)
+        m_abandoned = true;
+}
+
+void TForm1::LoadSkin()
+{
+    TSkinContent content;
+    struct Keep
+    {
+        TForm1 &form;
+        TSkinContent &content;
+        ~Keep()
+        {
+            form.Tlo = content.Tlo;
+            form.MenuBox = content.MenuBox;
+            form.OpisBox = content.OpisBox;
+            form.NazwaBox = content.NazwaBox;
+            form.ButtonRecs = std::move(content.ButtonRecs);
+        }
+    } keep{*this, content};
+
+    TFontSink fonts(*this);
+    if (ReadSkinFile(LocalPath(DataDir + QStringLiteral("Skin.vnls")), DataDir, content, fonts)
+        == TSkinResult::Missing)
+        m_abandoned = true;
+}
+
+void TForm1::LADUJ()
+{
+    // Background and size.
+    if (FileExists(Tlo.TloFile)) {
+        gTlo->Obraz()->LoadFromFile(Tlo.TloFile);
+        gTlo->SetPicture(*gTlo->Obraz());
+        resize(clampSide(Tlo.Width), clampSide(Tlo.Height));
+    } else {
+        Application().MessageBox(QStringLiteral("Brak pliku z grafiką!"), kTitle, MB_ICONERROR);
+        Application().Terminate();
+    }
+
+    // Outline: the mask's opaque pixels, or a rounded rectangle one pixel larger than the
+    // window to the right and bottom.
+    if (Tlo.Corner == -1 && FileExists(Tlo.AlphaFile)) {
+        const QImage mask = LoadPictureFile(Tlo.AlphaFile);
+        const std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464);
+        if (!region)
+            clearMask();
+        else if (region->isEmpty())
+            setMask(QRegion(-1, -1, 1, 1)); // nothing of the window is left to show
+        else
+            setMask(*region);
+    } else {
+        setMask(roundRectRegion(width() + 1, height() + 1, Tlo.Corner));
+    }
+
+    // Placement.
+    auto place = [](QWidget *w, const TBox &box) { w->setGeometry(box.Left, box.Top, box.Width, box.Height); };
+    place(gMenu, MenuBox);
+    place(gOpis, OpisBox);
+    place(gNazwa, NazwaBox);
+    gNazwa->raise();
+
+    // Buttons, each above the ones before it and below the tree and the pane.
+    Buttons.resize(ButtonRecs.size(), nullptr);
+    for (size_t i = 0; i < ButtonRecs.size(); ++i) {
+        const TBatonRec &rec = ButtonRecs[i];
+        TBatonG *&button = Buttons[i];
+        if (!button) {
+            button = new TBatonG(this);
+            button->setObjectName(QStringLiteral("Baton%1").arg(i));
+        }
+        button->stackUnder(gMenu);
+        button->show();
+        button->SetTag(int(i) + 4);
+        connect(button, &TImage::OnMouseUp, this, &TForm1::BatonMouseUp, Qt::UniqueConnection);
+        button->SetTransparent(rec.Transparent);
+        button->Obraz()->LoadFromFile(rec.FileA);
+        button->SetPicture(*button->Obraz());
+        button->SetCzy_Over(rec.HasOver);
+        if (rec.HasOver)
+            button->ObrazOver()->LoadFromFile(rec.FileB);
+        button->SetCzy_Click(rec.HasClick);
+        if (rec.HasClick)
+            button->ObrazClick()->LoadFromFile(rec.FileC);
+        button->setGeometry(rec.Left, rec.Top, clampSide(rec.Width), clampSide(rec.Height));
+        button->SetAutoSize(false);
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    gTlo->setGeometry(rect());
+    Image1->setGeometry(rect());
+}
+
+// ---- Fading ----------------------------------------------------------------------------
+
+int TForm1::blendStep() const
+{
+    const int32_t c = Tlo.Corner;
+    if (c == -1 || c > 200)
+        return 0;
+    if (c <= 20)
+        return 15;
+    if (c <= 60)
+        return 25;
+    return 60;
+}
+
+void TForm1::FormActivate()
+{
+    if (const int step = blendStep())
+        BlendForm(this, uint8_t(step), true);
+    SetAlphaBlendValue(this, 255);
+}
+
+void TForm1::FormClose()
+{
+    if (const int step = blendStep())
+        BlendForm(this, uint8_t(step), false);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The first showing fades in whether or not the desktop activates the window.
+    m_fadePending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_fadePending)
+            return;
+        m_fadePending = false;
+        g_sinceShowFade.start();
+        FormActivate();
+    });
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_closing)
+        return;
+    if (m_fadePending) {
+        m_fadePending = false;
+        FormActivate();
+    } else if (g_sinceShowFade.isValid() && g_sinceShowFade.elapsed() < 1000) {
+        // The activation that follows the first showing: it has faded in already.
+        g_sinceShowFade.invalidate();
+    } else {
+        FormActivate();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    FormClose();
+    event->accept();
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void RunFile(const QString &path)
+{
+    ShellOpen(path, ExtractFilePath(path));
+}
+
+void TForm1::Funkcja(uint8_t code, int32_t index)
+{
+    const bool selected = gMenu->selectionModel()->hasSelection();
+    if (!selected && (code == cmdRun || code == cmdScreenshot || code == cmdCopy))
+        return;
+    const int i = selected ? SelectedIndex() : -1;
+    const TMenuRec *rec = i >= 0 && size_t(i) < MenuRecs.size() ? &MenuRecs[size_t(i)] : nullptr;
+
+    switch (code) {
+    case cmdRun:
+        if (rec && rec->Target != kBrak)
+            RunFile(RootDir + FromAnsi(rec->Target));
+        break;
+    case cmdScreenshot:
+        if (rec && rec->Screenshot != kBrak)
+            ShowScreenshot(RootDir + FromAnsi(rec->Screenshot));
+        break;
+    case cmdCopy:
+        if (rec && rec->Target != kBrak)
+            Kopiuj(ExtractFileDir(RootDir + FromAnsi(rec->Target)));
+        break;
+    case cmdOpenRoot:
+        RunFile(RootDir);
+        break;
+    case cmdLink: {
+        // Indexes come from button tags; anything else has no target to open.
+        if (index < 0 || size_t(index) >= ButtonRecs.size())
+            break;
+        const QString target = FromAnsi(ButtonRecs[size_t(index)].Target);
+        RunFile(target.contains(QLatin1String("http:\\\\")) ? target : RootDir + target);
+        break;
+    }
+    case cmdClose:
+        close();
+        break;
+    case cmdAbout:
+        ShowAbout();
+        break;
+    case cmdMinimize:
+        Application().Minimize();
+        break;
+    case cmdMusic:
+        Muzykuj(MP->FileName().isEmpty());
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm1::BatonMouseUp(QObject *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+{
+    auto *button = qobject_cast<TBatonG *>(sender);
+    if (!button)
+        return;
+    const int index = button->Tag() - 4;
+    if (index < 0 || size_t(index) >= ButtonRecs.size())
+        return;
+    Funkcja(ButtonRecs[size_t(index)].Action, index);
+}
+
+void TForm1::UruchomClick()
+{
+    Funkcja(cmdRun, 0);
+}
+
+void TForm1::Kopiuj1Click()
+{
+    Funkcja(cmdCopy, 0);
+}
+
+void TForm1::Screenshot1Click()
+{
+    Funkcja(cmdScreenshot, 0);
+}
+
+// ---- The tree and the pane -------------------------------------------------------------
+
+void TForm1::Konwersja(const QByteArray &description, QPlainTextEdit *memo)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype p = description.indexOf(kLineEnd); p >= 0; p = description.indexOf(kLineEnd, start)) {
+        lines.append(FromAnsi(description.mid(start, p - start)));
+        start = p + 1;
+    }
+    memo->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+QStringList TForm1::OpisLines() const
+{
+    const QString text = gOpis->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void TForm1::showDescription(int i)
+{
+    if (i < 0 || size_t(i) >= MenuRecs.size())
+        return;
+    Konwersja(MenuRecs[size_t(i)].Description, gOpis);
+    gOpis->moveCursor(QTextCursor::Start);
+    gOpis->ensureCursorVisible();
+    gOpis->verticalScrollBar()->setValue(0);
+}
+
+QModelIndex TForm1::NodeIndex(int absoluteIndex) const
+{
+    return m_model->IndexOf(m_nodes.Item(absoluteIndex));
+}
+
+int TForm1::SelectedIndex() const
+{
+    const QModelIndexList rows = gMenu->selectionModel()->selectedIndexes();
+    if (rows.isEmpty())
+        return -1;
+    return m_model->NodeOf(rows.first())->AbsoluteIndex();
+}
+
+void TForm1::gMenuChange()
+{
+    const int i = SelectedIndex();
+    if (i >= 0)
+        showDescription(i);
+}
+
+void TForm1::gMenuMouseDown(Qt::MouseButton button, QPoint pos)
+{
+    const TTreeNode *node = m_model->NodeOf(gMenu->indexAt(pos));
+    if (!node)
+        return;
+    const int i = node->AbsoluteIndex();
+    showDescription(i);
+    if (button != Qt::RightButton)
+        return;
+    const QModelIndex index = m_model->IndexOf(node);
+    gMenu->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    const TMenuRec &rec = MenuRecs[size_t(i)];
+    Uruchom->setEnabled(rec.Target != kBrak);
+    Kopiuj1->setEnabled(rec.Target != kBrak);
+    Screenshot1->setEnabled(rec.Screenshot != kBrak);
+    PopMenu->popup(QCursor::pos());
+}
+
+void TForm1::gMenuDblClick(QPoint pos)
+{
+    if (static_cast<TMenuTree *>(gMenu)->OnItem(pos))
+        Funkcja(cmdRun, 0);
+}
+
+void TForm1::gTloMouseDown(QObject *, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)
+{
+    if (button != Qt::LeftButton)
+        return;
+    // The window manager moves the window where there is one; otherwise it follows the
+    // pointer by hand until the button is released.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragging = true;
+    m_dragOffset = QCursor::pos() - pos();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_dragging && (watched == Image1 || watched == gTlo)) {
+        if (event->type() == QEvent::MouseMove) {
+            move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_dragOffset);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            m_dragging = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- Music -----------------------------------------------------------------------------
+
+void TForm1::Muzykuj(bool on)
+{
+    QRandomGenerator &random = *QRandomGenerator::global();
+    if (!on) {
+        if (MP->IsOpen())
+            MP->Stop();
+        MP->SetFileName(QString());
+        return;
+    }
+    if (MusicList.isEmpty())
+        return;
+    MP->Close();
+    MP->SetFileName(LocalPath(MusicList[int(random.bounded(quint32(MusicList.size())))]));
+    try {
+        MP->Open();
+        MP->Play();
+    } catch (...) {
+        // A track that cannot be opened leaves the music off, so it is reported once.
+        MP->SetFileName(QString());
+        throw;
+    }
+}
+
+void TForm1::Timer1Timer()
+{
+    if (MusicList.isEmpty() || MP->FileName().isEmpty())
+        return;
+    if (MP->Position() == MP->Length())
+        Muzykuj(true);
+}

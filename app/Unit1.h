@@ -1,0 +1,141 @@
+#pragma once
+
+#include "content/MenuFile.h"
+#include "content/SkinFile.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QPlainTextEdit;
+class QTimer;
+class QTreeView;
+class TBatonG;
+class TImage;
+class TMediaPlayer;
+class TMenuTreeModel;
+
+using TGBatonArray = std::vector<TBatonG *>;
+
+// Command codes of buttons and menu commands.
+enum : uint8_t {
+    cmdNone = 0,
+    cmdRun = 1,
+    cmdScreenshot = 2,
+    cmdCopy = 3,
+    cmdOpenRoot = 4,
+    cmdLink = 5,
+    cmdClose = 6,
+    cmdAbout = 7,
+    cmdMinimize = 8,
+    cmdMusic = 9,
+};
+
+// The main window: reads the disc's menu and skin at creation, wears the skin, and carries
+// out what the user clicks.
+class TForm1 final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TForm1)
+
+public:
+    // Runs the start-up sequence for the disc whose root is rootDir (ending with '/').
+    explicit TForm1(const QString &rootDir, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up found no menu or skin file: the program ends at once, showing nothing.
+    bool Abandoned() const { return m_abandoned; }
+
+    // State filled once at start-up.
+    QString RootDir;
+    QString DataDir;
+    TMenuArray MenuRecs;
+    QStringList MusicList;
+    TTloRec Tlo;
+    TBox MenuBox;
+    TBox OpisBox;
+    TBox NazwaBox;
+    TEBatonArray ButtonRecs;
+    TGBatonArray Buttons;
+
+    // Controls, named as the stored window names them.
+    TBatonG *gTlo = nullptr;
+    TImage *Image1 = nullptr;
+    QLabel *gNazwa = nullptr;
+    QTreeView *gMenu = nullptr;
+    QPlainTextEdit *gOpis = nullptr;
+    TMediaPlayer *MP = nullptr;
+    QMenu *PopMenu = nullptr;
+    QAction *Uruchom = nullptr;
+    QAction *Kopiuj1 = nullptr;
+    QAction *Screenshot1 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    void LoadMenu();
+    void LoadSkin();
+    void LADUJ();
+    void Muzykuj(bool on);
+    void Funkcja(uint8_t code, int32_t index);
+    void Kopiuj(const QString &folder);
+    void Konwersja(const QByteArray &description, QPlainTextEdit *memo);
+
+    // The lines of the description pane, for tests and tools.
+    QStringList OpisLines() const;
+    // The tree's node for a record index, and the selected node's index (-1 when none).
+    QModelIndex NodeIndex(int absoluteIndex) const;
+    int SelectedIndex() const;
+
+public slots:
+    void FormActivate();
+    void BatonMouseUp(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void UruchomClick();
+    void Kopiuj1Click();
+    void Screenshot1Click();
+    void gMenuChange();
+    void gMenuMouseDown(Qt::MouseButton button, QPoint pos);
+    void gMenuDblClick(QPoint pos);
+    void gTloMouseDown(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormClose();
+    void showDescription(int index);
+    int blendStep() const;
+    void buildControls();
+
+    TTreeNodes m_nodes;
+    TMenuTreeModel *m_model = nullptr;
+    bool m_abandoned = false;
+    bool m_fadePending = false;
+    bool m_closing = false;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
+
+// Opens a path through the shell, with its folder as the parameters.
+void RunFile(const QString &path);
+// Shows a screenshot picture in its own window.
+void ShowScreenshot(const QString &path);
+// Shows the about window modally.
+void ShowAbout();
+
+// The program's windows, as the entry creates them.
+extern TForm1 *Form1;
+
+// The whole program: returns its exit code.
+int VornelleMain(int argc, char **argv);

@@ -1,0 +1,118 @@
+#include "content/ContentFile.h"
+
+#include "content/SysUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+int ioCodeFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 5;
+    case ENOSPC: return 101;
+    default: return err;
+    }
+}
+
+} // namespace
+
+TContentFile::TContentFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    errno = 0;
+    FILE *f = std::fopen(name.constData(), "rb");
+    if (!f)
+        throw EInOutError(ioCodeFromErrno(errno));
+    char buffer[65536];
+    for (;;) {
+        const size_t got = std::fread(buffer, 1, sizeof buffer, f);
+        m_data.append(buffer, qsizetype(got));
+        if (got < sizeof buffer) {
+            const int err = std::ferror(f) ? errno : 0;
+            std::fclose(f);
+            if (err)
+                throw EInOutError(ioCodeFromErrno(err));
+            break;
+        }
+    }
+}
+
+QByteArray TContentFile::ReadLine()
+{
+    QByteArray line;
+    const qsizetype n = m_data.size();
+    const qsizetype lf = m_data.indexOf('\n', m_pos);
+    const qsizetype end = lf < 0 ? n : lf;
+    qsizetype stop = m_data.indexOf('\x1a', m_pos);
+    if (stop < 0 || stop > end)
+        stop = end;
+    line.reserve(stop - m_pos);
+    for (qsizetype i = m_pos; i < stop; ++i) {
+        if (m_data[i] != '\r')
+            line.append(m_data[i]);
+    }
+    m_pos = lf < 0 ? n : lf + 1;
+    return line;
+}
+
+int32_t TContentFile::ReadNumber()
+{
+    const qsizetype n = m_data.size();
+    while (m_pos < n && uint8_t(m_data[m_pos]) <= 0x20)
+        ++m_pos;
+    if (m_pos >= n)
+        return 0;
+    const qsizetype start = m_pos;
+    while (m_pos < n && m_pos - start < 32 && uint8_t(m_data[m_pos]) > 0x20)
+        ++m_pos;
+    int32_t v = 0;
+    if (!TryStrToInt(m_data.mid(start, m_pos - start), v))
+        throw EInOutError(kInvalidNumericInput);
+    return v;
+}
+
+QByteArray DropMarker(const QByteArray &line)
+{
+    return line.isEmpty() ? line : line.mid(1);
+}
+
+int Marker(const QByteArray &line)
+{
+    return line.isEmpty() ? -1 : int(uint8_t(line[0]));
+}
+
+QByteArray TFieldReader::Next()
+{
+    if (m_exhausted)
+        return {};
+    const qsizetype end = m_rest.indexOf(kFieldEnd, m_pos);
+    if (end < 0) {
+        m_exhausted = true;
+        return {};
+    }
+    QByteArray field = m_rest.mid(m_pos, end - m_pos);
+    m_pos = end + 1;
+    return field;
+}
+
+QByteArray Field(const QByteArray &rest, int k)
+{
+    TFieldReader reader(rest);
+    QByteArray field;
+    for (int i = 0; i < k; ++i)
+        field = reader.Next();
+    return field;
+}

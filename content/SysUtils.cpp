@@ -1,0 +1,196 @@
+#include "content/SysUtils.h"
+
+#include <QLocale>
+
+#include <utility>
+
+Exception::Exception(QByteArray message)
+    : m_message(std::move(message))
+{
+}
+
+QByteArray EInOutError::MessageFor(int code)
+{
+    switch (code) {
+    case 2: return "File not found";
+    case 3: return "Invalid filename";
+    case 4: return "Too many open files";
+    case 5: return "File access denied";
+    case 100: return "Read beyond end of file";
+    case 101: return "Disk full";
+    case kInvalidNumericInput: return "Invalid numeric input";
+    default: return "I/O error " + QByteArray::number(code);
+    }
+}
+
+EInOutError::EInOutError(int code)
+    : Exception(MessageFor(code))
+    , m_code(code)
+{
+}
+
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+char decimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.size() == 1 && point.at(0).unicode() < 0x80 ? char(point.at(0).unicode()) : '.';
+}
+
+// Optional spaces, sign, digits with one decimal separator, exponent, spaces. Sets nonZero.
+bool parseFloat(const QByteArray &t, bool &nonZero)
+{
+    const char sep = decimalSeparator();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    while (i < n && t[i] == ' ')
+        ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    bool any = false;
+    bool sawSep = false;
+    nonZero = false;
+    while (i < n) {
+        if (isDigit(t[i])) {
+            any = true;
+            nonZero = nonZero || t[i] != '0';
+        } else if (t[i] == sep && !sawSep) {
+            sawSep = true;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (!any && !sawSep)
+        return false;
+    if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < n && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        const qsizetype digits = i;
+        while (i < n && isDigit(t[i]))
+            ++i;
+        if (i == digits)
+            return false;
+    }
+    while (i < n && t[i] == ' ')
+        ++i;
+    return i == n;
+}
+
+} // namespace
+
+bool TryStrToInt(const QByteArray &t, int32_t &value)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    while (i < n && t[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < n && (t[i] == '$' || t[i] == 'x' || t[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == n)
+        return false;
+    if (hex) {
+        uint32_t v = 0;
+        int significant = 0;
+        for (; i < n; ++i) {
+            if (!isHexDigit(t[i]))
+                return false;
+            if (significant > 0 || t[i] != '0')
+                ++significant;
+            if (significant > 8)
+                return false;
+            v = (v << 4) | uint32_t(hexValue(t[i]));
+        }
+        value = int32_t(negative ? 0u - v : v);
+        return true;
+    }
+    int64_t v = 0;
+    for (; i < n; ++i) {
+        if (!isDigit(t[i]))
+            return false;
+        v = v * 10 + (t[i] - '0');
+        if (v > int64_t(2147483648))
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > 2147483647 || v < -int64_t(2147483648))
+        return false;
+    value = int32_t(v);
+    return true;
+}
+
+int32_t StrToInt(const QByteArray &text)
+{
+    int32_t v = 0;
+    if (!TryStrToInt(text, v))
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return v;
+}
+
+bool StrToBool(const QByteArray &text)
+{
+    bool nonZero = false;
+    if (parseFloat(text, nonZero))
+        return nonZero;
+    if (text.compare("True", Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare("False", Qt::CaseInsensitive) == 0)
+        return false;
+    throw EConvertError("'" + text + "' is not a valid boolean value");
+}
+
+namespace {
+qsizetype lastDelimiter(const QString &path)
+{
+    return std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+}
+bool isDelimiter(QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); }
+} // namespace
+
+QString ExtractFilePath(const QString &path)
+{
+    return path.left(lastDelimiter(path) + 1);
+}
+
+QString ExtractFileDir(const QString &path)
+{
+    const qsizetype i = lastDelimiter(path);
+    // A root keeps its separator: "/x" gives "/", "a\\x" keeps the double separator's first.
+    if (i > 0 && !isDelimiter(path.at(i - 1)))
+        return path.left(i);
+    return path.left(i + 1);
+}
+
+QString IncludeTrailingPathDelimiter(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}

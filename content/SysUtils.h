@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+
+// Errors carry their message as bytes in the content's code page (Windows-1250), since a
+// message may quote a field of a content file; it is decoded only when it is shown.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QByteArray message);
+    const QByteArray &Message() const { return m_message; }
+    const char *what() const noexcept override { return m_message.constData(); }
+
+private:
+    QByteArray m_message;
+};
+
+// A text that does not convert to a number or a yes/no value.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A failed open or read of a file, identified by the classic I/O error code.
+class EInOutError : public Exception
+{
+public:
+    explicit EInOutError(int code);
+    int ErrorCode() const { return m_code; }
+    static QByteArray MessageFor(int code);
+
+private:
+    int m_code;
+};
+
+// An index outside a list ("Invalid index").
+class EListError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A picture that cannot be loaded: unknown kind, damaged or refused file.
+class EInvalidGraphic : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The I/O code of the number reader's failure.
+inline constexpr int kInvalidNumericInput = 106;
+
+// Whole number from text: spaces, one sign, decimal digits or a hex prefix ($, x, X, 0x, 0X)
+// with at most 8 significant digits. Throws EConvertError otherwise.
+int32_t StrToInt(const QByteArray &text);
+// The same grammar without the exception.
+bool TryStrToInt(const QByteArray &text, int32_t &value);
+// Yes/no from text: a number (non-zero is yes) or True/False in any letter case.
+bool StrToBool(const QByteArray &text);
+
+// Narrow fields keep the low bits of the converted number.
+inline uint16_t ToWord(int32_t v) { return static_cast<uint16_t>(static_cast<uint32_t>(v)); }
+inline uint8_t ToByte(int32_t v) { return static_cast<uint8_t>(static_cast<uint32_t>(v)); }
+
+// Path pieces of content paths, where both '\' and '/' separate folders.
+QString ExtractFilePath(const QString &path);
+QString ExtractFileDir(const QString &path);
+// Appends the native folder separator unless the path already ends with one.
+QString IncludeTrailingPathDelimiter(const QString &path);

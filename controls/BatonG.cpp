@@ -1,0 +1,83 @@
+#include "controls/BatonG.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QThread>
+
+TBatonG::TBatonG(QWidget *parent)
+    : TImage(parent)
+{
+}
+
+void TBatonG::show(const TPicture &picture)
+{
+    SetPicture(picture);
+    // The wait of a release blocks the thread, so what was shown must reach the screen now.
+    repaint();
+}
+
+void TBatonG::SetObraz(const TPicture &picture)
+{
+    m_obraz.Assign(picture);
+    show(m_obraz);
+}
+
+void TBatonG::SetObrazClick(const TPicture &picture)
+{
+    if (m_czyClick)
+        m_obrazClick.Assign(picture);
+}
+
+void TBatonG::SetObrazOver(const TPicture &picture)
+{
+    if (m_czyOver)
+        m_obrazOver.Assign(picture);
+}
+
+void TBatonG::enterEvent(QEnterEvent *event)
+{
+    TImage::enterEvent(event);
+    emit OnMouseEnter(this);
+    if (m_czyOver)
+        show(m_obrazOver);
+}
+
+void TBatonG::leaveEvent(QEvent *event)
+{
+    TImage::leaveEvent(event);
+    emit OnMouseLeave(this);
+    show(m_obraz);
+}
+
+void TBatonG::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (button == Qt::LeftButton && m_czyClick)
+        show(m_obrazClick);
+    TImage::MouseDown(button, shift, x, y);
+}
+
+void TBatonG::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Only a left press holds the pointer; the release of another button belongs to the
+    // picture button under the pointer, if any.
+    if (event->button() != Qt::LeftButton && !rect().contains(event->position().toPoint())) {
+        const QPoint global = event->globalPosition().toPoint();
+        if (auto *other = qobject_cast<TBatonG *>(QApplication::widgetAt(global))) {
+            const QPoint p = other->mapFromGlobal(global);
+            other->MouseUp(event->button(), event->modifiers(), p.x(), p.y());
+        }
+        return;
+    }
+    TImage::mouseReleaseEvent(event);
+}
+
+void TBatonG::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    if (m_czyClick && m_czyOver) {
+        QThread::msleep(m_waitTime);
+        show(m_obrazOver);
+    } else if (m_czyClick) {
+        show(m_obraz);
+    }
+    TImage::MouseUp(button, shift, x, y);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Picture.h"
+
+#include <QWidget>
+
+// A picture control: paints its displayed picture at natural size from its top-left corner.
+// The displayed picture is prepared when it is set; painting only draws it.
+class TImage : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TImage)
+
+public:
+    explicit TImage(QWidget *parent = nullptr);
+
+    const TPicture &Picture() const { return m_picture; }
+    // Shows a copy of the picture (an empty picture empties the display).
+    void SetPicture(const TPicture &picture);
+
+    bool Transparent() const { return m_transparent; }
+    void SetTransparent(bool on);
+    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool on);
+    int Tag() const { return m_tag; }
+    void SetTag(int tag) { m_tag = tag; }
+
+signals:
+    void OnMouseDown(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnMouseUp(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void OnClick(QObject *sender);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // Overridable steps around the events, as the picture button needs them.
+    virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    virtual void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+private:
+    void adjustToPicture();
+
+    TPicture m_picture;
+    bool m_transparent = false;
+    bool m_autoSize = false;
+    int m_tag = 0;
+};

@@ -1,0 +1,110 @@
+#include "platform/Application.h"
+
+#include "content/SysUtils.h"
+#include "platform/Ansi.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+TApplication *g_application = nullptr;
+}
+
+TApplication &Application()
+{
+    return *g_application;
+}
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    g_application = this;
+}
+
+TApplication::~TApplication()
+{
+    g_application = nullptr;
+}
+
+void TApplication::SetTitle(const QString &title)
+{
+    m_title = title;
+    setApplicationDisplayName(title);
+}
+
+int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    if (m_terminated)
+        return IDOK;
+    if (m_hook)
+        return m_hook(text, caption, flags);
+
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setText(shown);
+    switch (flags & 0xF0) {
+    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    if ((flags & 0x0F) == MB_YESNO) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+
+QString TApplication::ErrorText(const QByteArray &message)
+{
+    QByteArray text = message;
+    if (!text.isEmpty() && uint8_t(text.back()) > uint8_t('.'))
+        text += '.';
+    return FromAnsi(text);
+}
+
+void TApplication::ShowException(const Exception &e)
+{
+    MessageBox(ErrorText(e.Message()), m_title, MB_ICONERROR);
+}
+
+void TApplication::HandleException()
+{
+    try {
+        throw;
+    } catch (const Exception &e) {
+        ShowException(e);
+    } catch (const std::bad_alloc &) {
+        MessageBox(ErrorText("Out of memory"), m_title, MB_ICONERROR);
+    } catch (const std::exception &e) {
+        MessageBox(ErrorText(e.what()), m_title, MB_ICONERROR);
+    }
+}
+
+void TApplication::Minimize()
+{
+    for (QWidget *w : topLevelWidgets()) {
+        if (w->isVisible())
+            w->showMinimized();
+    }
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException();
+        return true;
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+class Exception;
+
+// Message box flags and answers, as the program's messages name them.
+enum : unsigned {
+    MB_OK = 0x00,
+    MB_YESNO = 0x04,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
+// Stands in for every message box in tests: gets text, caption and flags, returns the answer.
+using TMessageBoxHook = std::function<int(const QString &text, const QString &caption, unsigned flags)>;
+
+// The application object: title, the request to end, message boxes and the default error
+// handler, which catches what an event handler lets escape and shows it in the error box.
+class TApplication final : public QApplication
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TApplication)
+
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    const QString &Title() const { return m_title; }
+    void SetTitle(const QString &title);
+
+    // Records the request to end; from then on no message box is shown.
+    void Terminate() { m_terminated = true; }
+    bool Terminated() const { return m_terminated; }
+
+    // A modal message box; a carriage return in the text is a line break.
+    int MessageBox(const QString &text, const QString &caption, unsigned flags);
+    // The error box: caption = title, stop icon, the message and a period where it lacks one.
+    void ShowException(const Exception &e);
+    // Shows whatever exception is being handled (call from a catch block).
+    void HandleException();
+    // The error box's text for a message in the content's code page.
+    static QString ErrorText(const QByteArray &message);
+
+    // Minimises every window of the program.
+    void Minimize();
+
+    void SetMessageBoxHook(TMessageBoxHook hook) { m_hook = std::move(hook); }
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    QString m_title;
+    bool m_terminated = false;
+    TMessageBoxHook m_hook;
+};
+
+// The one application object.
+TApplication &Application();

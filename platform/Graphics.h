@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+
+// A colour number as skins store them: red + 256 green + 65536 blue, or a negative number
+// naming a system colour, which takes the nearest colour of the desktop's palette.
+QColor ColorFromTColor(int32_t color);
+
+// The installed family that keeps the metrics of a Windows font name a skin may use.
+QString FontFamilyFor(const QString &windowsName);
+void SetFontName(QFont &font, const QByteArray &ansiName);
+// Font sizes in points; a negative height in pixels, as forms store them.
+void SetFontSize(QFont &font, int32_t points);
+void SetFontHeight(QFont &font, int32_t pixels);

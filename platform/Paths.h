@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Turns a path built from content (folders separated by '\' or '/') into a local path:
+// backslashes become '/', and where a component does not exist under its exact name, a
+// case-insensitive match in that folder is taken. Components that match nothing stay as
+// written, so the result names the file that would be meant.
+QString LocalPath(const QString &contentPath);
+
+// True only for an existing regular file (not a folder), after LocalPath.
+bool FileExists(const QString &contentPath);
+// True only for an existing folder, after LocalPath.
+bool DirectoryExists(const QString &contentPath);
+
+// The folder of the running executable, with a trailing '/'.
+QString ExecutableDir();

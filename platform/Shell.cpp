@@ -1,0 +1,93 @@
+#include "platform/Shell.h"
+
+#include "platform/Paths.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+TShellHook g_hook;
+
+// The interpreter line of a script, split into program and arguments; empty when none.
+QStringList interpreterOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(256);
+    if (!head.startsWith("#!"))
+        return {};
+    const qsizetype end = head.indexOf('\n');
+    const QString line = QString::fromLocal8Bit(head.mid(2, end < 0 ? -1 : end - 2)).trimmed();
+    return line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+bool isElf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayLiteral("\x7f" "ELF");
+}
+
+bool startProgram(const QString &path, const QString &parameters)
+{
+    const QFileInfo info(path);
+    const QStringList args{parameters};
+    const QStringList interpreter = interpreterOf(path);
+    if (interpreter.isEmpty() && !isElf(path))
+        return false;
+    // A disc mounted without execute permission still runs its scripts through the
+    // interpreter they name.
+    if (!interpreter.isEmpty() && !info.isExecutable())
+        return QProcess::startDetached(interpreter.first(), interpreter.mid(1) + QStringList{path} + args);
+    return info.isExecutable() && QProcess::startDetached(path, args);
+}
+
+} // namespace
+
+void SetShellHook(TShellHook hook)
+{
+    g_hook = std::move(hook);
+}
+
+QString LinkToUrl(const QString &text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([a-zA-Z][a-zA-Z0-9+.-]*):[\\\\/]{2}"));
+    const QRegularExpressionMatch m = scheme.match(text);
+    if (!m.hasMatch()) {
+        if (text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+            return text;
+        return {};
+    }
+    QString url = text;
+    url.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return url;
+}
+
+void ShellOpen(const QString &file, const QString &parameters)
+{
+    if (g_hook) {
+        g_hook(file, parameters);
+        return;
+    }
+    const QString url = LinkToUrl(file);
+    if (!url.isEmpty()) {
+        QDesktopServices::openUrl(QUrl(url));
+        return;
+    }
+    const QString path = LocalPath(file);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (info.isDir()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    if (startProgram(path, LocalPath(parameters)))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

@@ -1,0 +1,80 @@
+#include "skin/U_Blend.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QVariant>
+
+namespace {
+
+TAlphaHook g_hook;
+const char *const kAlphaProperty = "AlphaBlendValue";
+
+// About one frame per value keeps a step-4 fade well under a second.
+constexpr qint64 kPaceNs = 10'000'000;
+
+void pace(QElapsedTimer &clock)
+{
+    const qint64 left = kPaceNs - clock.nsecsElapsed();
+    if (left > 0)
+        QThread::usleep(static_cast<unsigned long>(left / 1000));
+    clock.restart();
+}
+
+} // namespace
+
+void SetAlphaHook(TAlphaHook hook)
+{
+    g_hook = std::move(hook);
+}
+
+uint8_t AlphaBlendValue(const QWidget *form)
+{
+    const QVariant v = form->property(kAlphaProperty);
+    return v.isValid() ? uint8_t(v.toUInt()) : uint8_t(255);
+}
+
+void SetAlphaBlendValue(QWidget *form, uint8_t value)
+{
+    form->setProperty(kAlphaProperty, uint(value));
+    if (g_hook) {
+        g_hook(form, value);
+        return;
+    }
+    form->setWindowOpacity(value / 255.0);
+    // The compositor must see each value before the next one is set.
+    if (form->isVisible())
+        QGuiApplication::sync();
+}
+
+void BlendForm(QWidget *form, uint8_t step, bool in)
+{
+    if (step == 0)
+        step = 1;
+    QElapsedTimer clock;
+    clock.start();
+    const bool paced = !g_hook && form->isVisible();
+    if (in) {
+        SetAlphaBlendValue(form, 0);
+        form->repaint();
+        int v = 0;
+        do {
+            SetAlphaBlendValue(form, uint8_t(v));
+            if (paced)
+                pace(clock);
+            v += step;
+        } while (v < 255);
+        SetAlphaBlendValue(form, 255);
+    } else {
+        SetAlphaBlendValue(form, 255);
+        form->repaint();
+        int v = 255;
+        do {
+            SetAlphaBlendValue(form, uint8_t(v));
+            if (paced)
+                pace(clock);
+            v -= step;
+        } while (v > 0);
+        SetAlphaBlendValue(form, 0);
+    }
+}
