@@ -1,0 +1,274 @@
+#include "platform/MediaPlayer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+
+namespace {
+
+// The audio output is shared by every player and opened on the first Open, so that a
+// program that never plays music never touches the sound system.
+int g_players = 0;
+bool g_audioOpen = false;
+// The device whose music the mixer holds; the mixer plays one music at a time.
+const void *g_current = nullptr;
+
+const char kNoDevice[] = "No MCI device open";
+
+QByteArray MixerError()
+{
+    QByteArray text = Mix_GetError();
+    return text.isEmpty() ? QByteArrayLiteral("Unknown audio error") : text;
+}
+
+// MIDI is rendered by FluidSynth, which needs a General MIDI sound font; the user's own
+// SDL_SOUNDFONTS wins.
+void ChooseSoundFont()
+{
+    if (!qEnvironmentVariableIsEmpty("SDL_SOUNDFONTS"))
+        return;
+    const QDir dir(QStringLiteral("/usr/share/sounds/sf2"));
+    QStringList candidates{QStringLiteral("TimGM6mb.sf2"), QStringLiteral("default-GM.sf2")};
+    candidates += dir.entryList({QStringLiteral("*.sf2")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &name : std::as_const(candidates)) {
+        const QFileInfo info(dir, name);
+        if (info.isFile() && info.isReadable()) {
+            Mix_SetSoundFonts(QFile::encodeName(info.filePath()).constData());
+            return;
+        }
+    }
+}
+
+quint32 BigEndian32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
+
+// The MIDI reader takes any bytes and plays silence for what it cannot parse, so the
+// file's chunks are checked here: a header, and as many whole track chunks as it counts.
+bool LooksLikeMidi(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    const qsizetype size = data.size();
+    if (size >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "RMID")
+        return true;
+    if (size < 14 || !data.startsWith("MThd"))
+        return false;
+    const quint32 headerLength = BigEndian32(bytes + 4);
+    if (headerLength < 6 || headerLength > quint32(size - 8))
+        return false;
+    const int tracks = bytes[10] << 8 | bytes[11];
+    int found = 0;
+    qsizetype at = 8 + qsizetype(headerLength);
+    while (found < tracks) {
+        if (size - at < 8)
+            return false;
+        const quint32 length = BigEndian32(bytes + at + 4);
+        if (length > quint64(size - at - 8))
+            return false;
+        if (data.mid(at, 4) == "MTrk")
+            ++found;
+        at += 8 + qsizetype(length);
+    }
+    return true;
+}
+
+void OpenAudio()
+{
+    if (g_audioOpen)
+        return;
+    // Qt owns the process's signals; SDL must not install its own quit handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw EMCIDeviceError(MixerError());
+    ChooseSoundFont();
+    // A decoder that fails to start here shows up as an error when a file of its kind opens.
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
+        const QByteArray text = MixerError();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw EMCIDeviceError(text);
+    }
+    g_audioOpen = true;
+}
+
+void CloseAudio()
+{
+    if (!g_audioOpen)
+        return;
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    g_audioOpen = false;
+}
+
+qint64 SecondsToMs(double seconds)
+{
+    return qint64(std::llround(seconds * 1000.0));
+}
+
+} // namespace
+
+// One opened file. Formats whose decoder tells neither length nor position (MIDI) are
+// timed by a clock while they play, and their length becomes known when they end.
+struct TMediaPlayer::Device
+{
+    explicit Device(Mix_Music *music)
+        : music(music)
+    {
+        const double duration = Mix_MusicDuration(music);
+        lengthMs = duration >= 0 ? SecondsToMs(duration) : -1;
+    }
+    ~Device()
+    {
+        if (g_current == this) {
+            Mix_HaltMusic();
+            g_current = nullptr;
+        }
+        Mix_FreeMusic(music);
+    }
+    Q_DISABLE_COPY_MOVE(Device)
+
+    bool Running() const { return g_current == this && started && !paused && !ended; }
+    qint64 ClockMs() const { return playedMs + (Running() ? clock.elapsed() : 0); }
+
+    // The mixer drops the music when it has played to its end; that is the only sign of
+    // the end for a format without a length.
+    void NoticeEnd()
+    {
+        if (!Running() || Mix_PlayingMusic())
+            return;
+        endMs = lengthMs >= 0 ? lengthMs : ClockMs();
+        ended = true;
+    }
+
+    Mix_Music *music;
+    qint64 lengthMs;
+    bool started = false;
+    bool paused = false;
+    bool ended = false;
+    qint64 endMs = 0;
+    qint64 playedMs = 0;
+    QElapsedTimer clock;
+};
+
+TMediaPlayer::TMediaPlayer(QObject *parent)
+    : QObject(parent)
+{
+    ++g_players;
+}
+
+TMediaPlayer::~TMediaPlayer()
+{
+    Close();
+    if (--g_players == 0)
+        CloseAudio();
+}
+
+void TMediaPlayer::Open()
+{
+    Close();
+    OpenAudio();
+    Mix_Music *music = Mix_LoadMUS(QFile::encodeName(m_fileName).constData());
+    if (!music)
+        throw EMCIDeviceError(MixerError());
+    if (Mix_GetMusicType(music) == MUS_MID && !LooksLikeMidi(m_fileName)) {
+        Mix_FreeMusic(music);
+        throw EMCIDeviceError("Not a valid MIDI file");
+    }
+    m_device = std::make_unique<Device>(music);
+}
+
+void TMediaPlayer::Play()
+{
+    if (!m_device)
+        throw EMCIDeviceError(kNoDevice);
+    Device &d = *m_device;
+    d.NoticeEnd();
+    if (d.ended)
+        return; // already at its end, and nothing rewinds
+    if (d.Running())
+        return;
+    if (d.lengthMs == 0) {
+        // Nothing to play (and some decoders refuse to seek in it): at its end at once.
+        d.started = d.ended = true;
+        d.endMs = 0;
+        return;
+    }
+    if (g_current == &d && d.paused) {
+        Mix_ResumeMusic();
+    } else {
+        // Either never played, or another player took the mixer meanwhile: from the start.
+        if (Mix_PlayMusic(d.music, 0) != 0)
+            throw EMCIDeviceError(MixerError());
+        g_current = &d;
+        d.playedMs = 0;
+    }
+    d.started = true;
+    d.paused = false;
+    d.clock.start();
+}
+
+void TMediaPlayer::Stop()
+{
+    if (!m_device)
+        throw EMCIDeviceError(kNoDevice);
+    Device &d = *m_device;
+    d.NoticeEnd();
+    if (!d.Running())
+        return;
+    // Paused rather than halted, so that the next Play goes on from here.
+    Mix_PauseMusic();
+    d.playedMs = d.ClockMs();
+    d.paused = true;
+}
+
+void TMediaPlayer::Close()
+{
+    m_device.reset();
+}
+
+bool TMediaPlayer::IsOpen() const
+{
+    return bool(m_device);
+}
+
+qint64 TMediaPlayer::Position() const
+{
+    if (!m_device)
+        return 0;
+    Device &d = *m_device;
+    d.NoticeEnd();
+    if (d.ended)
+        return d.endMs;
+    if (!d.started)
+        return 0; // some decoders tell where parsing left the file until they play
+    const double seconds = Mix_GetMusicPosition(d.music);
+    if (seconds < 0)
+        return d.ClockMs();
+    // Decoders tell what they have decoded, which runs ahead of what is heard and may reach
+    // the length (or pass an estimated one) while the last block still plays: the end is
+    // reported once the mixer has played the track out.
+    const qint64 ms = SecondsToMs(seconds);
+    return d.lengthMs > 0 ? qMin(ms, d.lengthMs - 1) : ms;
+}
+
+qint64 TMediaPlayer::Length() const
+{
+    if (!m_device)
+        throw EMCIDeviceError(kNoDevice);
+    Device &d = *m_device;
+    d.NoticeEnd();
+    return d.ended ? d.endMs : d.lengthMs;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "content/SysUtils.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// A media device that cannot be opened or is not open; the message is the device's text.
+class EMCIDeviceError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The invisible media player: one music file at a time, played in the background.
+class TMediaPlayer final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TMediaPlayer)
+
+public:
+    explicit TMediaPlayer(QObject *parent = nullptr);
+    ~TMediaPlayer() override;
+
+    const QString &FileName() const { return m_fileName; }
+    void SetFileName(const QString &fileName) { m_fileName = fileName; }
+
+    // Closes an open device, then opens FileName; EMCIDeviceError on failure (nothing open).
+    void Open();
+    // Starts playing from the current position and returns at once.
+    void Play();
+    // Stops and keeps the device; EMCIDeviceError("No MCI device open") when none is open.
+    void Stop();
+    // Does nothing when no device is open.
+    void Close();
+    bool IsOpen() const;
+    // Position and length in milliseconds; Length throws when no device is open. Where a
+    // format reports no length (MIDI), Length is -1 until the track has ended and equals
+    // Position from then on.
+    qint64 Position() const;
+    qint64 Length() const;
+
+private:
+    struct Device;
+    QString m_fileName;
+    std::unique_ptr<Device> m_device;
+};

@@ -1,0 +1,247 @@
+#include "TestMain.h"
+
+#include "platform/MediaPlayer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <functional>
+
+// The player runs on SDL's disk driver, which writes what it would play to a file: what a
+// track sounded like can be read back once the player that opened the output is gone.
+class TestMediaPlayer final : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString Fixture(const char *name)
+    {
+        return QStringLiteral(VORNELLE_FIXTURES "/music/") + QLatin1String(name);
+    }
+
+    // Polls as the main window's timer does, with a generous bound.
+    static bool WaitForEnd(const TMediaPlayer &mp)
+    {
+        return QTest::qWaitFor([&] { return mp.Position() == mp.Length(); }, 15000);
+    }
+
+    // Largest sample in the output written since the audio was last opened; -1 if none.
+    int OutputPeak() const
+    {
+        QFile file(m_output);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray raw = file.readAll();
+        if (raw.size() < 2)
+            return -1;
+        int peak = 0;
+        for (qsizetype i = 0; i + 1 < raw.size(); i += 2)
+            peak = qMax(peak, qAbs(int(qFromLittleEndian<qint16>(raw.constData() + i))));
+        return peak;
+    }
+
+    static void ExpectNoDevice(const std::function<void()> &call)
+    {
+        try {
+            call();
+            QFAIL("no error raised");
+        } catch (const EMCIDeviceError &e) {
+            QCOMPARE(e.Message(), QByteArray("No MCI device open"));
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_output;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_output = m_dir.filePath(QStringLiteral("output.raw"));
+        // Before anything opens audio; the test runner's own choice (dummy) writes nothing.
+        qputenv("SDL_AUDIODRIVER", "disk");
+        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(m_output));
+    }
+
+    void playsEachFormatToItsEnd_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("minLength");
+        QTest::addColumn<qint64>("maxLength");
+        QTest::newRow("wav") << Fixture("tone.wav") << qint64(300) << qint64(300);
+        QTest::newRow("ogg") << Fixture("tone.ogg") << qint64(290) << qint64(310);
+        QTest::newRow("mp3") << Fixture("tone.mp3") << qint64(290) << qint64(400);
+        QTest::newRow("flac") << Fixture("tone.flac") << qint64(250) << qint64(250);
+        // Half a second of notes and the synthesiser's tail, measured by the player's clock.
+        QTest::newRow("midi") << Fixture("tune.mid") << qint64(400) << qint64(10000);
+    }
+
+    void playsEachFormatToItsEnd()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, minLength);
+        QFETCH(qint64, maxLength);
+        qint64 length = 0;
+        {
+            TMediaPlayer mp;
+            mp.SetFileName(file);
+            mp.Open();
+            QVERIFY(mp.IsOpen());
+            QCOMPARE(mp.Position(), qint64(0));
+            mp.Play();
+            QVERIFY(mp.Position() != mp.Length());
+            QVERIFY(WaitForEnd(mp));
+            length = mp.Length();
+            // Ended stays ended: the poll sees the same answer on every tick.
+            QCOMPARE(mp.Position(), length);
+            QVERIFY(mp.IsOpen());
+        } // the last player goes: the output is closed and complete
+        QVERIFY2(length >= minLength && length <= maxLength, qPrintable(QString::number(length)));
+        QVERIFY2(OutputPeak() > 2000, qPrintable(QString::number(OutputPeak())));
+    }
+
+    void emptyTrackIsAtItsEnd()
+    {
+        TMediaPlayer mp;
+        mp.SetFileName(Fixture("empty.ogg"));
+        mp.Open();
+        QCOMPARE(mp.Length(), qint64(0));
+        QCOMPARE(mp.Position(), qint64(0));
+        mp.Play();
+        QCOMPARE(mp.Position(), mp.Length());
+
+        // A MIDI file without notes has no length to report, but still ends.
+        mp.SetFileName(Fixture("empty.mid"));
+        mp.Open();
+        mp.Play();
+        QVERIFY(WaitForEnd(mp));
+        QVERIFY(mp.Length() >= 0);
+    }
+
+    void stopKeepsThePositionAndPlayGoesOn_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("wav") << Fixture("tone.wav");
+        QTest::newRow("midi") << Fixture("tune.mid");
+    }
+
+    void stopKeepsThePositionAndPlayGoesOn()
+    {
+        QFETCH(QString, file);
+        TMediaPlayer mp;
+        mp.SetFileName(file);
+        mp.Open();
+        mp.Play();
+        QTest::qWait(60);
+        mp.Stop();
+        QVERIFY(mp.IsOpen());
+        const qint64 stoppedAt = mp.Position();
+        QTest::qWait(400);
+        QCOMPARE(mp.Position(), stoppedAt);
+        QVERIFY(mp.Position() != mp.Length());
+        mp.Stop(); // stopping a stopped device is no error
+        mp.Play();
+        QVERIFY(WaitForEnd(mp));
+        QVERIFY(mp.Length() > stoppedAt);
+        // At its end a further Play rewinds nothing.
+        const qint64 end = mp.Length();
+        mp.Play();
+        QCOMPARE(mp.Position(), end);
+    }
+
+    void withoutDeviceOnlyPositionAnswers()
+    {
+        TMediaPlayer mp;
+        ExpectNoDevice([&] { mp.Stop(); });
+        ExpectNoDevice([&] { mp.Length(); });
+        ExpectNoDevice([&] { mp.Play(); });
+        QCOMPARE(mp.Position(), qint64(0));
+        mp.Close();
+        mp.Close();
+        QVERIFY(!mp.IsOpen());
+
+        mp.SetFileName(Fixture("tone.wav"));
+        mp.Open();
+        mp.Play();
+        mp.Close();
+        mp.Close();
+        QVERIFY(!mp.IsOpen());
+        ExpectNoDevice([&] { mp.Stop(); });
+        QCOMPARE(mp.Position(), qint64(0));
+    }
+
+    void openFailureLeavesNothingOpen_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("missing") << Fixture("no-such-track.ogg");
+        QTest::newRow("garbage ogg") << Fixture("garbage.ogg");
+        QTest::newRow("garbage midi") << Fixture("garbage.mid");
+        QTest::newRow("truncated ogg") << Fixture("truncated.ogg");
+        QTest::newRow("truncated midi") << Fixture("truncated.mid");
+        QTest::newRow("folder") << QStringLiteral(VORNELLE_FIXTURES "/music");
+        QTest::newRow("empty name") << QString();
+    }
+
+    void openFailureLeavesNothingOpen()
+    {
+        QFETCH(QString, file);
+        TMediaPlayer mp;
+        mp.SetFileName(Fixture("tone.wav"));
+        mp.Open();
+        mp.Play();
+        mp.SetFileName(file);
+        try {
+            mp.Open();
+            QFAIL("opened");
+        } catch (const EMCIDeviceError &e) {
+            QVERIFY(!e.Message().isEmpty());
+            QVERIFY(e.Message() != "No MCI device open");
+        }
+        QVERIFY(!mp.IsOpen());
+        QCOMPARE(mp.FileName(), file);
+        ExpectNoDevice([&] { mp.Length(); });
+        // The next good file opens as usual.
+        mp.SetFileName(Fixture("tone.ogg"));
+        mp.Open();
+        QVERIFY(mp.IsOpen());
+    }
+
+    void openReplacesTheOpenTrack()
+    {
+        TMediaPlayer mp;
+        mp.SetFileName(Fixture("tone.wav"));
+        mp.Open();
+        mp.Play();
+        mp.SetFileName(Fixture("tone.flac"));
+        mp.Open();
+        QCOMPARE(mp.Length(), qint64(250));
+        QCOMPARE(mp.Position(), qint64(0));
+    }
+
+    void noAudioDeviceFailsOpenAndRecovers()
+    {
+        const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
+        qputenv("SDL_AUDIODRIVER", "no-such-driver");
+        {
+            TMediaPlayer mp;
+            mp.SetFileName(Fixture("tone.wav"));
+            try {
+                mp.Open();
+                QFAIL("opened without an audio device");
+            } catch (const EMCIDeviceError &e) {
+                QVERIFY(!e.Message().isEmpty());
+            }
+            QVERIFY(!mp.IsOpen());
+            ExpectNoDevice([&] { mp.Stop(); });
+            qputenv("SDL_AUDIODRIVER", driver);
+            mp.Open();
+            mp.Play();
+            QVERIFY(WaitForEnd(mp));
+        }
+        QVERIFY(OutputPeak() > 2000);
+    }
+};
+
+VORNELLE_TEST_MAIN(TestMediaPlayer)
+#include "test_mediaplayer.moc"
