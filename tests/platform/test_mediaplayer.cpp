@@ -2,7 +2,9 @@
 
 #include "platform/MediaPlayer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -217,6 +219,26 @@ private slots:
         mp.Open();
         QCOMPARE(mp.Length(), qint64(250));
         QCOMPARE(mp.Position(), qint64(0));
+    }
+
+    // Whatever the sample disc carries as music must open and start.
+    void sampleDiscTracksPlay()
+    {
+        const QDir dir(QStringLiteral(VORNELLE_DEMO "/Muzyka"));
+        const QFileInfoList tracks = dir.entryInfoList(QDir::Files, QDir::Name);
+        QVERIFY(!tracks.isEmpty());
+        TMediaPlayer mp;
+        for (const QFileInfo &track : tracks) {
+            mp.SetFileName(track.filePath());
+            try {
+                mp.Open();
+                mp.Play();
+            } catch (const EMCIDeviceError &e) {
+                QFAIL(qPrintable(track.fileName() + QStringLiteral(": ") + QString::fromUtf8(e.Message())));
+            }
+            QVERIFY(mp.Length() != 0);
+            QVERIFY(mp.Position() != mp.Length());
+        }
     }
 
     void noAudioDeviceFailsOpenAndRecovers()
