@@ -1,10 +1,12 @@
 #include "app/Unit1.h"
 
 #include "app/MenuTreeModel.h"
+#include "content/ContentFile.h"
 #include "content/SysUtils.h"
 #include "controls/BatonG.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
+#include "platform/Desktop.h"
 #include "platform/Graphics.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Paths.h"
@@ -490,6 +492,11 @@ void TForm1::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    if (!m_placed) {
+        // Centred with the size the skin gave it, when first shown.
+        m_placed = true;
+        CenterOnDesktop(this);
+    }
     // The first showing fades in whether or not the desktop activates the window.
     m_fadePending = true;
     QTimer::singleShot(0, this, [this] {

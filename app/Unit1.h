@@ -122,6 +122,7 @@ private:
     TMenuTreeModel *m_model = nullptr;
     bool m_abandoned = false;
     bool m_fadePending = false;
+    bool m_placed = false;
     bool m_closing = false;
     bool m_dragging = false;
     QPoint m_dragOffset;

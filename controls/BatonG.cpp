@@ -9,7 +9,7 @@ TBatonG::TBatonG(QWidget *parent)
 {
 }
 
-void TBatonG::show(const TPicture &picture)
+void TBatonG::showPicture(const TPicture &picture)
 {
     SetPicture(picture);
     // The wait of a release blocks the thread, so what was shown must reach the screen now.
@@ -19,7 +19,7 @@ void TBatonG::show(const TPicture &picture)
 void TBatonG::SetObraz(const TPicture &picture)
 {
     m_obraz.Assign(picture);
-    show(m_obraz);
+    showPicture(m_obraz);
 }
 
 void TBatonG::SetObrazClick(const TPicture &picture)
@@ -39,20 +39,20 @@ void TBatonG::enterEvent(QEnterEvent *event)
     TImage::enterEvent(event);
     emit OnMouseEnter(this);
     if (m_czyOver)
-        show(m_obrazOver);
+        showPicture(m_obrazOver);
 }
 
 void TBatonG::leaveEvent(QEvent *event)
 {
     TImage::leaveEvent(event);
     emit OnMouseLeave(this);
-    show(m_obraz);
+    showPicture(m_obraz);
 }
 
 void TBatonG::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
     if (button == Qt::LeftButton && m_czyClick)
-        show(m_obrazClick);
+        showPicture(m_obrazClick);
     TImage::MouseDown(button, shift, x, y);
 }
 
@@ -75,9 +75,9 @@ void TBatonG::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x
 {
     if (m_czyClick && m_czyOver) {
         QThread::msleep(m_waitTime);
-        show(m_obrazOver);
+        showPicture(m_obrazOver);
     } else if (m_czyClick) {
-        show(m_obraz);
+        showPicture(m_obraz);
     }
     TImage::MouseUp(button, shift, x, y);
 }

@@ -43,7 +43,7 @@ protected:
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
 
 private:
-    void show(const TPicture &picture);
+    void showPicture(const TPicture &picture);
 
     TPicture m_obraz;
     TPicture m_obrazClick;

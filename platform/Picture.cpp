@@ -58,6 +58,6 @@ void TPicture::SetImage(const QImage &image, bool isBitmap)
     if (isBitmap && !image.isNull()) {
         const QRgb key = image.pixel(0, image.height() - 1);
         m_keyed = m_pixmap;
-        m_keyed.setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskOutColor)));
+        m_keyed.setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskInColor)));
     }
 }
