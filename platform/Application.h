@@ -38,6 +38,8 @@ public:
     // Records the request to end; from then on no message box is shown.
     void Terminate() { m_terminated = true; }
     bool Terminated() const { return m_terminated; }
+    // Forgets a request to end, so that one process can start several windows (tests).
+    void ClearTerminate() { m_terminated = false; }
 
     // A modal message box; a carriage return in the text is a line break.
     int MessageBox(const QString &text, const QString &caption, unsigned flags);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+// A copy of the sample disc in a temporary folder, to be changed by a test.
+class DiscFixture
+{
+public:
+    DiscFixture()
+    {
+        const QString from = QStringLiteral(VORNELLE_DEMO);
+        QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString src = it.next();
+            const QString dst = m_dir.path() + src.mid(from.size());
+            if (it.fileInfo().isDir())
+                QDir().mkpath(dst);
+            else
+                QFile::copy(src, dst);
+        }
+    }
+
+    QString Root() const { return m_dir.path() + QLatin1Char('/'); }
+    QString Path(const QString &relative) const { return Root() + relative; }
+
+    void Write(const QString &relative, const QByteArray &bytes) const
+    {
+        QFile f(Path(relative));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+    QByteArray Read(const QString &relative) const
+    {
+        QFile f(Path(relative));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+    void Remove(const QString &relative) const { QFile::remove(Path(relative)); }
+    // Replaces line n (from 0) of a content file.
+    void ReplaceLine(const QString &relative, int n, const QByteArray &line) const
+    {
+        QList<QByteArray> lines = Read(relative).split('\n');
+        lines[n] = line + (lines[n].endsWith('\r') ? "\r" : "");
+        Write(relative, lines.join('\n'));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,73 @@
+# Shared steps of the end-to-end scripts: a private X server, the player, screenshots.
+set -euo pipefail
+
+PLAYER=${1:?usage: $0 <path to vornelle>}
+WORK=$(mktemp -d)
+PIDS=()
+
+cleanup() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+start_x() {
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+  PIDS+=($!)
+  local display
+  read -r -t 15 display <&3 || fail "Xvfb did not start"
+  export DISPLAY=":$display"
+  export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy HOME="$WORK/home"
+  mkdir -p "$HOME"
+  xsetroot -solid '#00ff00'
+}
+
+# A copy of the player's disc folder, to run or change.
+copy_disc() {
+  local dest="$WORK/${1:-disc}"
+  cp -a "$(dirname "$PLAYER")" "$dest"
+  echo "$dest"
+}
+
+# Starts the player of a disc folder; sets PLAYER_PID.
+run_player() {
+  "$1/vornelle" >"$WORK/player.log" 2>&1 &
+  PLAYER_PID=$!
+  PIDS+=("$PLAYER_PID")
+}
+
+# The player's visible window id, waiting up to 10 s.
+wait_window() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id=$(xdotool search --onlyvisible --pid "$PLAYER_PID" 2>/dev/null | head -n1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    kill -0 "$PLAYER_PID" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Geometry of a window: sets WX WY WW WH.
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/WX=/p;s/^Y=/WY=/p;s/^WIDTH=/WW=/p;s/^HEIGHT=/WH=/p')"
+}
+
+# The colour of a screen pixel as #rrggbb.
+pixel() {
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | sed -n '2s/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+}
+
+# Whether two #rrggbb colours differ by at most tol in every channel.
+near() {
+  local a=$1 b=$2 tol=${3:-24} i
+  for i in 1 3 5; do
+    local x=$((16#${a:$i:2})) y=$((16#${b:$i:2}))
+    [ $(( x > y ? x - y : y - x )) -le "$tol" ] || return 1
+  done
+}
