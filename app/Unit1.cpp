@@ -221,6 +221,7 @@ QRegion roundRectRegion(int w, int h, int corner)
 }
 
 QElapsedTimer g_sinceShowFade;
+TCommandHooks g_hooks;
 
 } // namespace
 
@@ -533,6 +534,11 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 // ---- Commands --------------------------------------------------------------------------
 
+void SetCommandHooks(TCommandHooks hooks)
+{
+    g_hooks = std::move(hooks);
+}
+
 void RunFile(const QString &path)
 {
     ShellOpen(path, ExtractFilePath(path));
@@ -553,11 +559,13 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
         break;
     case cmdScreenshot:
         if (rec && rec->Screenshot != kBrak)
-            ShowScreenshot(RootDir + FromAnsi(rec->Screenshot));
+            g_hooks.Screenshot ? g_hooks.Screenshot(RootDir + FromAnsi(rec->Screenshot))
+                               : ShowScreenshot(RootDir + FromAnsi(rec->Screenshot));
         break;
     case cmdCopy:
         if (rec && rec->Target != kBrak)
-            Kopiuj(ExtractFileDir(RootDir + FromAnsi(rec->Target)));
+            g_hooks.Copy ? g_hooks.Copy(ExtractFileDir(RootDir + FromAnsi(rec->Target)))
+                         : Kopiuj(ExtractFileDir(RootDir + FromAnsi(rec->Target)));
         break;
     case cmdOpenRoot:
         RunFile(RootDir);
@@ -574,7 +582,7 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
         close();
         break;
     case cmdAbout:
-        ShowAbout();
+        g_hooks.About ? g_hooks.About() : ShowAbout();
         break;
     case cmdMinimize:
         Application().Minimize();

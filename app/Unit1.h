@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -127,6 +128,15 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;
 };
+
+// Tests stand in for the windows that commands open.
+struct TCommandHooks
+{
+    std::function<void(const QString &folder)> Copy;
+    std::function<void(const QString &path)> Screenshot;
+    std::function<void()> About;
+};
+void SetCommandHooks(TCommandHooks hooks);
 
 // Opens a path through the shell, with its folder as the parameters.
 void RunFile(const QString &path);

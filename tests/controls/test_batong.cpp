@@ -1,0 +1,199 @@
+#include "TestMain.h"
+
+#include "controls/BatonG.h"
+
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QSignalSpy>
+
+namespace {
+
+TPicture solid(QColor color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    TPicture p;
+    p.SetImage(image, true);
+    return p;
+}
+
+// Which of the three pictures the button displays: A, B (hover), C (click), or - for none.
+char shown(const TBatonG &b)
+{
+    if (b.Picture().Empty())
+        return '-';
+    const QRgb c = b.Picture().Image().pixel(0, 0);
+    return c == qRgb(255, 0, 0) ? 'A' : c == qRgb(0, 255, 0) ? 'B' : c == qRgb(0, 0, 255) ? 'C' : '?';
+}
+
+void enter(TBatonG &b)
+{
+    QEnterEvent e(QPointF(1, 1), QPointF(1, 1), b.mapToGlobal(QPointF(1, 1)));
+    QCoreApplication::sendEvent(&b, &e);
+}
+
+void leave(TBatonG &b)
+{
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(&b, &e);
+}
+
+} // namespace
+
+class TestBatonG : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QWidget> m_window;
+
+    TBatonG *make(bool click, bool over)
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(200, 200);
+        auto *b = new TBatonG(m_window.get());
+        b->SetObraz(solid(Qt::red));
+        b->SetObrazClick(solid(Qt::blue));
+        b->SetObrazOver(solid(Qt::green));
+        b->SetCzy_Click(click);
+        b->SetCzy_Over(over);
+        b->SetWaitTime(0);
+        b->setGeometry(10, 10, 50, 50);
+        m_window->show();
+        return b;
+    }
+
+private slots:
+    void defaults()
+    {
+        TBatonG b;
+        QCOMPARE(b.WaitTime(), uint16_t(100));
+        QVERIFY(b.Czy_Click());
+        QVERIFY(b.Czy_Over());
+        QVERIFY(b.Obraz()->Empty() && b.ObrazClick()->Empty() && b.ObrazOver()->Empty());
+        QVERIFY(b.Picture().Empty());
+        QCOMPARE(b.size(), QSize(105, 105));
+    }
+
+    // Each step: e = enter, l = leave, p = left press, r = left release, R = right release
+    // over the button, m = middle press; the expected picture after each step.
+    void stateTable_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<bool>("over");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("pictures");
+        QTest::newRow("both: whole click") << true << true << "eprl" << "BCBA";
+        QTest::newRow("both: dragged off") << true << true << "eplr" << "BCAB";
+        QTest::newRow("both: right click") << true << true << "eR" << "BB";
+        QTest::newRow("both: middle press") << true << true << "em" << "BB";
+        QTest::newRow("click only") << true << false << "eprl" << "ACAA";
+        QTest::newRow("over only") << false << true << "eprl" << "BBBA";
+        QTest::newRow("neither") << false << false << "eprl" << "AAAA";
+    }
+    void stateTable()
+    {
+        QFETCH(bool, click);
+        QFETCH(bool, over);
+        QFETCH(QString, steps);
+        QFETCH(QString, pictures);
+        TBatonG *b = make(click, over);
+        QCOMPARE(shown(*b), 'A');
+        QString got;
+        for (QChar s : steps) {
+            switch (s.toLatin1()) {
+            case 'e': enter(*b); break;
+            case 'l': leave(*b); break;
+            case 'p': QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5)); break;
+            case 'r': QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5)); break;
+            case 'R': QTest::mouseRelease(b, Qt::RightButton, {}, QPoint(5, 5)); break;
+            case 'm': QTest::mousePress(b, Qt::MiddleButton, {}, QPoint(5, 5)); break;
+            }
+            got += QLatin1Char(shown(*b));
+        }
+        QCOMPARE(got, pictures);
+    }
+
+    void eventsInOrder()
+    {
+        TBatonG *b = make(true, true);
+        QStringList events;
+        connect(b, &TBatonG::OnMouseEnter, this, [&] { events << "enter:" + QString(shown(*b)); });
+        connect(b, &TBatonG::OnMouseLeave, this, [&] { events << "leave:" + QString(shown(*b)); });
+        connect(b, &TImage::OnMouseDown, this, [&](QObject *, Qt::MouseButton) { events << "down:" + QString(shown(*b)); });
+        connect(b, &TImage::OnClick, this, [&] { events << "click:" + QString(shown(*b)); });
+        connect(b, &TImage::OnMouseUp, this, [&](QObject *s, Qt::MouseButton button) {
+            QCOMPARE(s, b);
+            events << QString("up%1:").arg(button == Qt::LeftButton ? "L" : "R") + QString(shown(*b));
+        });
+        enter(*b);
+        QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(b, Qt::RightButton, {}, QPoint(5, 5));
+        leave(*b);
+        // Enter is raised before the hover picture, leave before the normal one; the release
+        // event comes after the button has switched back to its hover picture.
+        QCOMPARE(events, QStringList({"enter:A", "down:C", "click:C", "upL:B", "upR:B", "leave:B"}));
+    }
+
+    void waitBlocksBeforeRelease()
+    {
+        TBatonG *b = make(true, true);
+        b->SetWaitTime(120);
+        QElapsedTimer clock;
+        qint64 at = -1;
+        connect(b, &TImage::OnMouseUp, this, [&] { at = clock.elapsed(); });
+        QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+        clock.start();
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY2(at >= 115, qPrintable(QString::number(at)));
+        // Without a hover picture there is no wait.
+        b->SetCzy_Over(false);
+        clock.restart();
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY2(at < 100, qPrintable(QString::number(at)));
+    }
+
+    void pictureSetters()
+    {
+        TBatonG *b = make(false, false);
+        b->SetObrazClick(solid(Qt::yellow)); // ignored while the flag is off
+        b->SetCzy_Click(true);
+        QCOMPARE(b->ObrazClick()->Image().pixel(0, 0), qRgb(0, 0, 255));
+        b->SetCzy_Over(true);
+        enter(*b);
+        b->SetObraz(solid(Qt::red)); // shown at once, even under the pointer
+        QCOMPARE(shown(*b), 'A');
+    }
+
+    void emptyHoverBlanks()
+    {
+        TBatonG *b = make(true, true);
+        b->ObrazOver()->Clear();
+        enter(*b);
+        QCOMPARE(shown(*b), '-');
+        leave(*b);
+        QCOMPARE(shown(*b), 'A');
+    }
+
+    void transparentKeysBottomLeft()
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setPixel(0, 3, qRgb(255, 0, 255));
+        image.setPixel(2, 1, qRgb(255, 0, 255));
+        TPicture p;
+        p.SetImage(image, true);
+        const QImage keyed = p.TransparentPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(qAlpha(keyed.pixel(0, 3)), 0);
+        QCOMPARE(qAlpha(keyed.pixel(2, 1)), 0);
+        QCOMPARE(qAlpha(keyed.pixel(1, 1)), 255);
+        // Pictures of other kinds are never keyed.
+        TPicture jpegLike;
+        jpegLike.SetImage(image, false);
+        QVERIFY(!jpegLike.TransparentPixmap().hasAlphaChannel());
+    }
+};
+
+VORNELLE_TEST_MAIN(TestBatonG)
+#include "test_batong.moc"
