@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QPainterPath>
+#include <QLinearGradient>
 #include <QRandomGenerator>
 #include <QRegion>
 #include <QTemporaryDir>
@@ -91,7 +91,34 @@ QImage complexMask()
     return mask;
 }
 
-// A photograph-like background: smooth gradients, shapes, text and fine noise.
+// A designed background: gradients, translucent shapes and text, without grain.
+QImage designed()
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, kWidth, kHeight);
+    gradient.setColorAt(0, QColor(10, 20, 90));
+    gradient.setColorAt(0.6, QColor(40, 140, 170));
+    gradient.setColorAt(1, QColor(250, 220, 60));
+    painter.fillRect(image.rect(), gradient);
+    QRandomGenerator random(5);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 60; ++i) {
+        painter.setBrush(QColor::fromHsv((i * 37) % 360, 180, 220, 120));
+        painter.drawEllipse(QPoint(int(random.bounded(kWidth)), int(random.bounded(kHeight))),
+                            40 + i * 4, 30 + i * 3);
+    }
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(72);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Vornelle 3 demo disc"));
+    return image;
+}
+
+// A photograph-like background: smooth gradients, shapes, text and fine grain everywhere,
+// which makes the entropy decoding, the same in both decoders, the larger part of the work.
 QImage photoLike()
 {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -141,7 +168,7 @@ void benchRegion()
                 same ? "yes" : "NO");
 }
 
-void benchJpeg()
+void benchJpeg(const char *what, const QImage &picture)
 {
     QTemporaryDir dir;
     if (!dir.isValid()) {
@@ -151,7 +178,7 @@ void benchJpeg()
     const QString path = dir.filePath(QStringLiteral("TLO.jpg"));
     QImageWriter writer(path, "jpeg");
     writer.setQuality(90);
-    if (!writer.write(photoLike())) {
+    if (!writer.write(picture)) {
         std::printf("cannot write %s\n", qPrintable(path));
         return;
     }
@@ -160,7 +187,7 @@ void benchJpeg()
     const Timings t = compare([&] { ours = DecodeJpegFile(path); }, [&] { theirs = QImage(path); });
     const double oursMs = t.ours, theirsMs = t.theirs;
 
-    std::printf("baseline JPEG %dx%d (%lld bytes)\n", kWidth, kHeight,
+    std::printf("baseline JPEG %dx%d, %s (%lld bytes)\n", kWidth, kHeight, what,
                 static_cast<long long>(QFileInfo(path).size()));
     std::printf("  DecodeJpegFile                    %8.2f ms\n", oursMs);
     std::printf("  QImage(path)                      %8.2f ms\n", theirsMs);
@@ -178,6 +205,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     std::printf("median of %d runs each\n", kRuns);
     benchRegion();
-    benchJpeg();
+    benchJpeg("designed background", designed());
+    benchJpeg("grainy photograph", photoLike());
     return 0;
 }
