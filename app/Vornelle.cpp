@@ -1,16 +1,25 @@
 #include "app/Unit1.h"
 
+#include "forms/U_Info.h"
+#include "forms/Unit2.h"
 #include "platform/Application.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
 #include <memory>
 
-// The screenshot window, the about window and the folder chooser arrive with their commands;
-// until then these commands have nothing to show.
-void ShowScreenshot(const QString &) {}
-void ShowAbout() {}
-void TForm1::Kopiuj(const QString &) {}
+void ShowScreenshot(const QString &path)
+{
+    ShowScreenshotIn(Form2, path);
+}
+
+void ShowAbout()
+{
+    if (F_Info)
+        F_Info->exec();
+}
+
+// TForm1::Kopiuj, the copy command, lives in Kopiuj.cpp.
 
 int VornelleMain(int argc, char **argv)
 {
@@ -23,6 +32,12 @@ int VornelleMain(int argc, char **argv)
         std::fprintf(stderr, "vornelle: no Dane/Menu.vnlm or Dane/Skin.vnls beside the program\n");
         return 0;
     }
+    // The other windows belong to the application, not to the main window: they are
+    // released after it, in the reverse order of creation.
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+    auto info = std::make_unique<TF_Info>();
+    F_Info = info.get();
     if (app.Terminated())
         return 0;
     form1->show();
