@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
 #include "platform/Application.h"
+#include "platform/MediaPlayer.h"
 
 #include <QLabel>
 #include <QTreeView>

@@ -1,0 +1,321 @@
+#include "DiscFixture.h"
+#include "TestMain.h"
+
+#include "app/Unit1.h"
+#include "controls/BatonG.h"
+#include "platform/Application.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Shell.h"
+#include "skin/U_Blend.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+// Items: 0 brak (lower case), 1 empty, 2 root, 3 deep > 4 child, 5 none.
+const QByteArray kMenu = "3.0\r\n1\r\n\x01Test\r\n"
+                         "\x02" "0\x04" "brak\x04" "brak\x04" "BRAK\x04" "one\x05\x04\r\n"
+                         "\x02" "0\x04" "empty\x04\x04\x04" "A\x05" "B\x05\x04\r\n"
+                         "\x02" "0\x04" "root\x04setup.exe\x04shot.bmp\x04\x04\r\n"
+                         "\x02" "0\x04" "deep\x04Gry\\Demo\\setup.exe\x04Zrzuty\\a.jpg\x04" "A\x05\x05" "B\x05" "C\x04\r\n"
+                         "\x02" "1\x04" "child\x04" "BRAK\x04" "c.jpg\x04\x04\r\n"
+                         "\x02" "0\x04" "none\x04" "BRAK\x04" "BRAK\x04\x04\r\n"
+                         "\x03\r\n";
+
+QByteArray button(int top, int action, const QByteArray &target)
+{
+    return "\x02" "b\x04" + QByteArray::number(top) + "\x04" "10\x04" "20\x04" "20\x04" "0\x04"
+           + QByteArray::number(action) + "\x04" "0\x04" "0\x04" + target + "\x04\r\n";
+}
+
+QByteArray skin()
+{
+    QByteArray s = "\x01" "0\x04" "300\x04" "400\x04\r\n"
+                   "\x01" "10\x04" "100\x04" "200\x04" "150\x04\r\n"
+                   "\x01" "10\x04" "260\x04" "200\x04" "130\x04\r\n"
+                   "\x01" "0\x04" "0\x04" "20\x04" "100\x04\r\n";
+    const QList<QPair<int, QByteArray>> buttons = {
+        {5, "http:\\\\host\\page"}, {5, "HTTP:\\\\host"}, {5, "http://host/x"}, {5, ""},
+        {5, "Docs\\a b.txt"}, {5, "x http:\\\\y"}, {1, ""}, {10, ""}, {0, ""}};
+    for (int i = 0; i < buttons.size(); ++i)
+        s += button(10 + i * 25, buttons[i].first, buttons[i].second);
+    return s;
+}
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList m_log;
+    std::unique_ptr<DiscFixture> m_disc;
+    std::unique_ptr<TForm1> m_form;
+
+    QString rooted(QString s) const { return s.replace(QLatin1String("R/"), m_disc->Root()); }
+    QTreeView *tree() const { return m_form->gMenu; }
+    void select(int index)
+    {
+        tree()->selectionModel()->clearSelection();
+        if (index >= 0)
+            tree()->selectionModel()->setCurrentIndex(m_form->NodeIndex(index), QItemSelectionModel::ClearAndSelect);
+    }
+    QPoint captionPoint(int index) const
+    {
+        const QRect r = tree()->visualRect(m_form->NodeIndex(index));
+        return QPoint(r.left() + 4, r.center().y());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetShellHook([this](const QString &file, const QString &params) { m_log << "open:" + file + "|" + params; });
+        SetCommandHooks({[this](const QString &f) { m_log << "copy:" + f; },
+                         [this](const QString &p) { m_log << "shot:" + p; }, [this] { m_log << "about"; }});
+        SetAlphaHook([](QWidget *, uint8_t) {});
+        Application().SetMessageBoxHook([this](const QString &t, const QString &, unsigned) {
+            m_log << "box:" + t;
+            return int(IDOK);
+        });
+        m_disc = std::make_unique<DiscFixture>();
+        m_disc->Write("Dane/Menu.vnlm", kMenu);
+        m_disc->Write("Dane/Skin.vnls", skin());
+        Application().ClearTerminate();
+        m_form = std::make_unique<TForm1>(m_disc->Root());
+        m_form->show();
+        tree()->expandAll();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QCOMPARE(int(m_form->Buttons.size()), 9);
+    }
+    void init() { m_log.clear(); }
+
+    void dispatch_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("log");
+        QTest::newRow("run, nothing selected") << -1 << int(cmdRun) << 0 << QStringList();
+        QTest::newRow("shot, nothing selected") << -1 << int(cmdScreenshot) << 0 << QStringList();
+        QTest::newRow("copy, nothing selected") << -1 << int(cmdCopy) << 0 << QStringList();
+        QTest::newRow("run deep") << 3 << int(cmdRun) << 0 << QStringList{"open:R/Gry\\Demo\\setup.exe|R/Gry\\Demo\\"};
+        QTest::newRow("run lower-case brak") << 0 << int(cmdRun) << 0 << QStringList{"open:R/brak|R/"};
+        QTest::newRow("run BRAK") << 4 << int(cmdRun) << 0 << QStringList();
+        QTest::newRow("run empty = root") << 1 << int(cmdRun) << 0 << QStringList{"open:R/|R/"};
+        QTest::newRow("shot") << 3 << int(cmdScreenshot) << 0 << QStringList{"shot:R/Zrzuty\\a.jpg"};
+        QTest::newRow("shot BRAK") << 0 << int(cmdScreenshot) << 0 << QStringList();
+        QTest::newRow("shot of child") << 4 << int(cmdScreenshot) << 0 << QStringList{"shot:R/c.jpg"};
+        QTest::newRow("copy deep: no trailing separator") << 3 << int(cmdCopy) << 0 << QStringList{"copy:R/Gry\\Demo"};
+        QTest::newRow("copy root target: the root") << 2 << int(cmdCopy) << 0 << QStringList{"copy:ROOT"};
+        QTest::newRow("copy BRAK") << 5 << int(cmdCopy) << 0 << QStringList();
+        QTest::newRow("open root") << -1 << int(cmdOpenRoot) << 0 << QStringList{"open:R/|R/"};
+        QTest::newRow("link http") << -1 << int(cmdLink) << 0 << QStringList{"open:http:\\\\host\\page|http:\\\\host\\"};
+        QTest::newRow("link upper case") << -1 << int(cmdLink) << 1 << QStringList{"open:R/HTTP:\\\\host|R/HTTP:\\\\"};
+        QTest::newRow("link slashes") << -1 << int(cmdLink) << 2 << QStringList{"open:R/http://host/x|R/http://host/"};
+        QTest::newRow("link empty") << -1 << int(cmdLink) << 3 << QStringList{"open:R/|R/"};
+        QTest::newRow("link relative") << -1 << int(cmdLink) << 4 << QStringList{"open:R/Docs\\a b.txt|R/Docs\\"};
+        QTest::newRow("link anywhere") << -1 << int(cmdLink) << 5 << QStringList{"open:x http:\\\\y|x http:\\\\"};
+        QTest::newRow("link, index outside") << -1 << int(cmdLink) << 99 << QStringList();
+        QTest::newRow("about") << -1 << int(cmdAbout) << 0 << QStringList{"about"};
+        QTest::newRow("none") << 3 << int(cmdNone) << 0 << QStringList();
+        QTest::newRow("10") << 3 << 10 << 0 << QStringList();
+        QTest::newRow("255") << 3 << 255 << 0 << QStringList();
+    }
+    void dispatch()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, code);
+        QFETCH(int, index);
+        QFETCH(QStringList, log);
+        select(selected);
+        m_log.clear();
+        m_form->Funkcja(uint8_t(code), index);
+        for (QString &line : log) {
+            QString root = m_disc->Root();
+            root.chop(1);
+            line.replace(QLatin1String("ROOT"), root);
+            line = rooted(line);
+        }
+        QCOMPARE(m_log, log);
+    }
+
+    void buttonReleases_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left") << int(Qt::LeftButton);
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void buttonReleases()
+    {
+        QFETCH(int, button);
+        TBatonG *link = m_form->Buttons[0];
+        QTest::mousePress(link, Qt::MouseButton(button), {}, QPoint(5, 5));
+        QTest::mouseRelease(link, Qt::MouseButton(button), {}, QPoint(5, 5));
+        QCOMPARE(m_log, QStringList{"open:http:\\\\host\\page|http:\\\\host\\"});
+        // A button whose code needs a selection acts on the selected item, like the popup.
+        select(3);
+        m_log.clear();
+        QTest::mouseRelease(m_form->Buttons[6], Qt::MouseButton(button), {}, QPoint(5, 5));
+        QCOMPARE(m_log, QStringList{rooted("open:R/Gry\\Demo\\setup.exe|R/Gry\\Demo\\")});
+        m_log.clear();
+        QTest::mouseRelease(m_form->Buttons[7], Qt::MouseButton(button), {}, QPoint(5, 5)); // code 10
+        QTest::mouseRelease(m_form->Buttons[8], Qt::MouseButton(button), {}, QPoint(5, 5)); // code 0
+        QVERIFY(m_log.isEmpty());
+    }
+
+    void music()
+    {
+        QVERIFY(!m_form->MusicList.isEmpty() || m_form->MP->FileName().isEmpty());
+        // With an empty list the command tries to switch on and changes nothing.
+        m_form->Funkcja(cmdMusic, 0);
+        QVERIFY(m_form->MP->FileName().isEmpty());
+        m_form->Funkcja(cmdMusic, 0);
+        QVERIFY(m_form->MP->FileName().isEmpty());
+    }
+
+    void description_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("one") << 0 << QStringList{"one"};
+        QTest::newRow("two") << 1 << QStringList{"A", "B"};
+        QTest::newRow("none") << 2 << QStringList();
+        QTest::newRow("empty line, tail dropped") << 3 << QStringList{"A", "", "B"};
+    }
+    void description()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, lines);
+        select(index);
+        QCOMPARE(m_form->OpisLines(), lines);
+    }
+
+    void longDescriptionFromTop()
+    {
+        QByteArray text;
+        for (int i = 0; i < 200; ++i)
+            text += "line " + QByteArray::number(i) + "\x05";
+        m_form->MenuRecs[5].Description = text;
+        select(5);
+        QCOMPARE(m_form->OpisLines().size(), 200);
+        QCOMPARE(m_form->gOpis->verticalScrollBar()->value(), 0);
+        QCOMPARE(m_form->gOpis->textCursor().position(), 0);
+    }
+
+    void leftClickSelects()
+    {
+        select(0);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, captionPoint(3));
+        QCOMPARE(m_form->SelectedIndex(), 3);
+        QCOMPARE(m_form->OpisLines(), QStringList({"A", "", "B"}));
+    }
+
+    void rightClickPopup_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("run");
+        QTest::addColumn<bool>("shot");
+        QTest::newRow("both") << 3 << true << true;
+        QTest::newRow("neither") << 5 << false << false;
+        QTest::newRow("screenshot only") << 4 << false << true;
+        QTest::newRow("lower-case brak runs") << 0 << true << false;
+    }
+    void rightClickPopup()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, run);
+        QFETCH(bool, shot);
+        select(1);
+        QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, captionPoint(index));
+        QCOMPARE(m_form->SelectedIndex(), index);
+        QVERIFY(m_form->PopMenu->isVisible());
+        QCOMPARE(m_form->Uruchom->isEnabled(), run);
+        QCOMPARE(m_form->Kopiuj1->isEnabled(), run);
+        QCOMPARE(m_form->Screenshot1->isEnabled(), shot);
+        m_form->PopMenu->hide();
+        // The popup's commands act on the right-clicked item.
+        if (run) {
+            m_log.clear();
+            m_form->Uruchom->trigger();
+            QCOMPARE(m_log.size(), 1);
+        }
+    }
+
+    void clickBelowLastRow()
+    {
+        select(1);
+        const QString before = m_form->gOpis->toPlainText();
+        const QPoint below(20, tree()->viewport()->height() - 3);
+        QVERIFY(!tree()->indexAt(below).isValid());
+        QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, below);
+        QVERIFY(!m_form->PopMenu->isVisible());
+        QCOMPARE(m_form->SelectedIndex(), 1);
+        QCOMPARE(m_form->gOpis->toPlainText(), before);
+    }
+
+    void doubleClick()
+    {
+        select(3);
+        m_log.clear();
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, captionPoint(3));
+        QCOMPARE(m_log, QStringList{rooted("open:R/Gry\\Demo\\setup.exe|R/Gry\\Demo\\")});
+        // On the expand button, or far right of the caption, nothing runs.
+        m_log.clear();
+        const QRect r = tree()->visualRect(m_form->NodeIndex(3));
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(r.left() - 8, r.center().y()));
+        QTest::mouseDClick(tree()->viewport(), Qt::LeftButton, {}, QPoint(tree()->viewport()->width() - 4, r.center().y()));
+        QVERIFY(m_log.isEmpty());
+    }
+
+    void keyboard()
+    {
+        select(0);
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_Down);
+        QCOMPARE(m_form->SelectedIndex(), 1);
+        QCOMPARE(m_form->OpisLines(), QStringList({"A", "B"}));
+    }
+
+    void fadeStepByCorner_data()
+    {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<int>("values"); // values set by an activation
+        QTest::newRow("-1") << -1 << 1;
+        QTest::newRow("-5") << -5 << 2 + 17 + 1;
+        QTest::newRow("20") << 20 << 2 + 17 + 1;
+        QTest::newRow("21") << 21 << 2 + 11 + 1;
+        QTest::newRow("60") << 60 << 2 + 11 + 1;
+        QTest::newRow("61") << 61 << 2 + 5 + 1;
+        QTest::newRow("200") << 200 << 2 + 5 + 1;
+        QTest::newRow("201") << 201 << 1;
+    }
+    void fadeStepByCorner()
+    {
+        QFETCH(int, corner);
+        QFETCH(int, values);
+        QList<int> set;
+        SetAlphaHook([&](QWidget *, uint8_t v) { set << v; });
+        m_form->Tlo.Corner = corner;
+        m_form->FormActivate();
+        SetAlphaHook([](QWidget *, uint8_t) {});
+        QCOMPARE(set.size(), values);
+        QCOMPARE(set.last(), 255);
+    }
+
+    void closeEndsWindow()
+    {
+        m_form->Funkcja(cmdClose, 0);
+        QVERIFY(!m_form->isVisible());
+    }
+};
+
+VORNELLE_TEST_MAIN(TestCommands)
+#include "test_commands.moc"
