@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Runs a step on the modal window once it is up and ready (ready() true), from inside its
+// modal loop. Gives up after a few seconds and closes whatever is modal, so a test that
+// expects a window which never comes fails instead of hanging.
+inline void WhenModal(std::function<bool(QWidget *)> ready, std::function<void(QWidget *)> step, int tries = 500)
+{
+    QTimer::singleShot(10, qApp, [=] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && ready(modal)) {
+            step(modal);
+            // A step that should have closed the window but did not: close it after a while.
+            QTimer::singleShot(3000, modal, [modal] {
+                if (modal->isVisible())
+                    modal->close();
+            });
+            return;
+        }
+        if (tries > 0) {
+            WhenModal(ready, step, tries - 1);
+            return;
+        }
+        if (modal)
+            modal->close();
+    });
+}

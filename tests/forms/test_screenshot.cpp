@@ -1,0 +1,218 @@
+#include "ModalDriver.h"
+#include "TestMain.h"
+
+#include "content/SysUtils.h"
+#include "controls/Image.h"
+#include "forms/Unit2.h"
+#include "skin/U_Blend.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+
+namespace {
+
+QList<int> fade(int step, bool in)
+{
+    QList<int> values;
+    if (in) {
+        values << 0;
+        for (int v = 0; v < 255; v += step)
+            values << v;
+        values << 255;
+    } else {
+        values << 255;
+        for (int v = 255; v > 0; v -= step)
+            values << v;
+        values << 0;
+    }
+    return values;
+}
+
+QImage picture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QPainter p(&image);
+    p.fillRect(0, 0, (w + 1) / 2, (h + 1) / 2, Qt::yellow);
+    return image;
+}
+
+} // namespace
+
+class TestScreenshot : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QList<int> m_alpha;
+    std::unique_ptr<TForm2> m_form;
+
+    QString save(const QString &name, int w, int h, const char *format)
+    {
+        const QString path = m_dir.filePath(name);
+        if (!picture(w, h).save(path, format))
+            return QString();
+        return path;
+    }
+
+    // Shows the screenshot; once it has faded in, records what is shown and clicks the picture.
+    struct Shown
+    {
+        bool modal = false;
+        QSize size;
+        QPoint pos;
+        QRect img;
+    };
+    Shown show(const QString &path)
+    {
+        Shown shown;
+        WhenModal([](QWidget *w) { return AlphaBlendValue(w) == 255; },
+                  [&](QWidget *w) {
+                      shown.modal = w == m_form.get();
+                      shown.size = w->size();
+                      shown.pos = w->pos();
+                      shown.img = m_form->Img->geometry();
+                      QTest::mouseClick(m_form->Img, Qt::LeftButton);
+                  });
+        ShowScreenshotIn(m_form.get(), path);
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetAlphaHook([this](QWidget *form, uint8_t value) {
+            if (form == m_form.get())
+                m_alpha << value;
+        });
+        m_form = std::make_unique<TForm2>();
+        QCOMPARE(AlphaBlendValue(m_form.get()), uint8_t(0));
+    }
+    void init() { m_alpha.clear(); }
+
+    // One window for all rows: each screenshot re-sizes it before it is shown.
+    void sizedToPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("bmp 640x480") << "a.bmp" << QByteArray("BMP") << QSize(640, 480);
+        QTest::newRow("ico") << "b.ico" << QByteArray("ICO") << QSize(32, 32);
+        QTest::newRow("jpg") << "c.jpg" << QByteArray("JPEG") << QSize(100, 50);
+        QTest::newRow("JPG in capitals") << "D.JPG" << QByteArray("JPEG") << QSize(17, 9);
+        QTest::newRow("jpeg 1x1") << "e.jpeg" << QByteArray("JPEG") << QSize(1, 1);
+        QTest::newRow("bmp larger than the desktop") << "f.bmp" << QByteArray("BMP") << QSize(2100, 1700);
+        QTest::newRow("bmp wider only") << "g.BMP" << QByteArray("BMP") << QSize(2000, 10);
+    }
+    void sizedToPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, picture);
+        const QString path = save(name, picture.width(), picture.height(), format.constData());
+        QVERIFY(!path.isEmpty());
+
+        const Shown shown = show(path);
+
+        QVERIFY(shown.modal);
+        const QSize expected = picture + QSize(4, 4);
+        QCOMPARE(shown.size, expected);
+        QCOMPARE(shown.img, QRect(QPoint(2, 2), picture));
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        const QPoint centre(std::max(0, (desktop.width() - expected.width()) / 2),
+                            std::max(0, (desktop.height() - expected.height()) / 2));
+        QCOMPARE(shown.pos, desktop.topLeft() + centre);
+        QVERIFY(!m_form->isVisible());
+        // Faded in with step 30 on showing, out with step 30 on the click.
+        QCOMPARE(m_alpha, fade(30, true) + fade(30, false));
+    }
+
+    void nothingToShow_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing file") << m_dir.filePath("nie ma.bmp");
+        QTest::newRow("a folder") << m_dir.path();
+        QTest::newRow("empty path") << QString();
+    }
+    void nothingToShow()
+    {
+        QFETCH(QString, path);
+        bool appeared = false;
+        WhenModal([](QWidget *) { return true; }, [&](QWidget *w) { appeared = true; w->close(); }, 0);
+        ShowScreenshotIn(m_form.get(), path);
+        QTest::qWait(30);
+        QVERIFY(!appeared);
+        QVERIFY(m_alpha.isEmpty());
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("png") << "p.png" << QByteArray("PNG") << QByteArray("Unknown picture file extension (.png)");
+        QTest::newRow("gif") << "p.gif" << QByteArray("BMP") << QByteArray("Unknown picture file extension (.gif)");
+        QTest::newRow("no extension") << "plik" << QByteArray("BMP") << QByteArray("Unknown picture file extension (.)");
+        QTest::newRow("damaged jpg") << "zly.jpg" << QByteArray() << QByteArray();
+        QTest::newRow("damaged bmp") << "zly.bmp" << QByteArray() << QByteArray();
+    }
+    void refused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, message);
+        const QString before = save("before.bmp", 30, 20, "BMP");
+        show(before);
+        QCOMPARE(m_form->Img->Picture().Width(), 30);
+        m_alpha.clear();
+
+        QString path;
+        if (format.isEmpty()) {
+            path = m_dir.filePath(name);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a picture at all");
+        } else {
+            path = save(name, 8, 8, format.constData());
+        }
+        bool appeared = false;
+        WhenModal([](QWidget *) { return true; }, [&](QWidget *w) { appeared = true; w->close(); }, 0);
+        try {
+            ShowScreenshotIn(m_form.get(), path);
+            QFAIL("no error raised");
+        } catch (const EInvalidGraphic &e) {
+            if (!message.isEmpty())
+                QCOMPARE(e.Message(), message);
+        }
+        QTest::qWait(30);
+        QVERIFY(!appeared);
+        QVERIFY(m_alpha.isEmpty());
+        // The previous picture stays loaded, the window keeps its size.
+        QCOMPARE(m_form->Img->Picture().Width(), 30);
+        QCOMPARE(m_form->size(), QSize(34, 24));
+    }
+
+    void frameTakesNoClick()
+    {
+        const QString path = save("frame.bmp", 40, 30, "BMP");
+        bool stillOpen = false;
+        WhenModal([](QWidget *w) { return AlphaBlendValue(w) == 255; },
+                  [&](QWidget *w) {
+                      QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(1, 1));
+                      QTest::keyClick(w, Qt::Key_Escape);
+                      stillOpen = w->isVisible();
+                      QTest::mouseClick(m_form->Img, Qt::LeftButton, {}, QPoint(39, 29));
+                  });
+        ShowScreenshotIn(m_form.get(), path);
+        QVERIFY(stillOpen);
+        QCOMPARE(m_alpha, fade(30, true) + fade(30, false));
+    }
+};
+
+VORNELLE_TEST_MAIN(TestScreenshot)
+#include "test_screenshot.moc"
