@@ -14,11 +14,15 @@ geometry "$win"
 count=$(xdotool search --onlyvisible --pid "$PLAYER_PID" | wc -l)
 [ "$count" = 1 ] || fail "$count windows mapped"
 
-# Outside the mask (the top-left corner) the desktop shows through; inside, the skin.
-corner=$(pixel $((WX + 2)) $((WY + 2)))
-[ "$corner" = "#00ff00" ] || fail "pixel outside the mask is $corner, not the desktop"
-inside=$(pixel $((WX + 320)) $((WY + 66)))
-[ "$inside" != "#00ff00" ] || fail "pixel inside the mask shows the desktop"
+# The mask's outline clips the window: X finds the desktop at the cut-away corner and below
+# the wave of the bottom edge, and the player inside the outline.
+xwininfo -id "$win" -shape | grep -q "Window shape extents:  628x404+6+2" \
+  || fail "no outline: $(xwininfo -id "$win" -shape | grep -i extents)"
+for p in "2 2" "636 3" "320 418" "3 200"; do
+  set -- $p
+  [ "$(window_at $((WX + $1)) $((WY + $2)))" != "$win" ] || fail "point $1,$2 outside the mask belongs to the window"
+done
+[ "$(window_at $((WX + 320)) $((WY + 200)))" = "$win" ] || fail "point inside the mask is not the window's"
 echo "window ok"
 
 # Hover and press on a button change its picture on screen (first button at 44,334).

@@ -24,7 +24,6 @@ start_x() {
   export DISPLAY=":$display"
   export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy HOME="$WORK/home"
   mkdir -p "$HOME"
-  xsetroot -solid '#00ff00'
 }
 
 # A copy of the player's disc folder, to run or change.
@@ -56,6 +55,12 @@ wait_window() {
 # Geometry of a window: sets WX WY WW WH.
 geometry() {
   eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/WX=/p;s/^Y=/WY=/p;s/^WIDTH=/WW=/p;s/^HEIGHT=/WH=/p')"
+}
+
+# The window that X finds at a screen point (what the pointer would be over).
+window_at() {
+  xdotool mousemove "$1" "$2"
+  xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'
 }
 
 # The colour of a screen pixel as #rrggbb.
