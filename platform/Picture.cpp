@@ -2,6 +2,7 @@
 
 #include "content/SysUtils.h"
 #include "platform/Jpeg.h"
+#include "platform/Metafile.h"
 #include "platform/Paths.h"
 
 #include <QBitmap>
@@ -34,6 +35,13 @@ QImage LoadPictureFile(const QString &contentPath, bool *isBitmap)
         *isBitmap = ext == "bmp";
     if (ext == "jpg" || ext == "jpeg")
         return DecodeJpegFile(path);
+    if (ext == "wmf" || ext == "emf") {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            throw EInvalidGraphic("Cannot open file " + QFile::encodeName(path));
+        const QByteArray data = file.readAll();
+        return ext == "wmf" ? RenderWmf(data) : RenderEmf(data);
+    }
     if (ext == "bmp" || ext == "ico") {
         if (!QFileInfo(path).isFile())
             throw EInvalidGraphic("Cannot open file " + QFile::encodeName(path));

@@ -4,6 +4,7 @@
 #include "content/SysUtils.h"
 #include "controls/Image.h"
 #include "forms/Unit2.h"
+#include "platform/Picture.h"
 #include "skin/U_Blend.h"
 
 #include <QFile>
@@ -41,6 +42,87 @@ QImage picture(int w, int h)
     return image;
 }
 
+// Little-endian writers for the two metafile kinds.
+struct Bytes
+{
+    QByteArray data;
+    void u16(int v) { data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+    void u32(qint64 v) { u16(int(v & 0xFFFF)), u16(int((v >> 16) & 0xFFFF)); }
+};
+
+// A placeable metafile of w x h pixels at 96 per inch: a filled rectangle over its frame.
+QByteArray wmf(int w, int h)
+{
+    const int inch = 1440;
+    const int right = w * inch / 96;
+    const int bottom = h * inch / 96;
+    Bytes file;
+    file.u32(0x9AC6CDD7);
+    file.u16(0);
+    for (int v : {0, 0, right, bottom})
+        file.u16(v);
+    file.u16(inch);
+    file.u32(0);
+    quint16 sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= quint16(uchar(file.data[2 * i]) | (uchar(file.data[2 * i + 1]) << 8));
+    file.u16(sum);
+    Bytes records;
+    auto record = [&](int function, std::initializer_list<int> params) {
+        records.u32(3 + qint64(params.size()));
+        records.u16(function);
+        for (int p : params)
+            records.u16(p);
+    };
+    record(0x020B, {0, 0});                     // window origin
+    record(0x020C, {bottom, right});            // window extent
+    record(0x041B, {bottom, right, 0, 0});      // rectangle
+    record(0x0000, {});                         // end
+    const int words = 9 + records.data.size() / 2;
+    file.u16(1);
+    file.u16(9);
+    file.u16(0x0300);
+    file.u32(words);
+    file.u16(0);
+    file.u32(7);
+    file.u16(0);
+    return file.data + records.data;
+}
+
+// An enhanced metafile whose frame is w x h pixels at 96 per inch.
+QByteArray emf(int w, int h)
+{
+    Bytes body;
+    body.u32(43); // rectangle
+    body.u32(24);
+    for (int v : {2, 2, w - 3, h - 3})
+        body.u32(v);
+    body.u32(14); // end
+    body.u32(20);
+    body.u32(0);
+    body.u32(16);
+    body.u32(20);
+    Bytes head;
+    head.u32(1);
+    head.u32(88);
+    for (int v : {0, 0, w - 1, h - 1})
+        head.u32(v);
+    for (int v : {0, 0, w * 2540 / 96, h * 2540 / 96})
+        head.u32(v);
+    head.u32(0x464D4520);
+    head.u32(0x10000);
+    head.u32(88 + body.data.size());
+    head.u32(3);
+    head.u16(1);
+    head.u16(0);
+    head.u32(0);
+    head.u32(0);
+    head.u32(0);
+    for (int v : {1024, 768, 320, 240})
+        head.u32(v);
+    return head.data + body.data;
+}
+
 } // namespace
 
 class TestScreenshot : public QObject
@@ -55,6 +137,14 @@ private:
     QString save(const QString &name, int w, int h, const char *format)
     {
         const QString path = m_dir.filePath(name);
+        const QByteArray kind(format);
+        if (kind == "WMF" || kind == "EMF") {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                return QString();
+            f.write(kind == "WMF" ? wmf(w, h) : emf(w, h));
+            return path;
+        }
         if (!picture(w, h).save(path, format))
             return QString();
         return path;
@@ -108,6 +198,10 @@ private slots:
         QTest::newRow("jpeg 1x1") << "e.jpeg" << QByteArray("JPEG") << QSize(1, 1);
         QTest::newRow("bmp larger than the desktop") << "f.bmp" << QByteArray("BMP") << QSize(2100, 1700);
         QTest::newRow("bmp wider only") << "g.BMP" << QByteArray("BMP") << QSize(2000, 10);
+        QTest::newRow("wmf") << "h.wmf" << QByteArray("WMF") << QSize(96, 48);
+        QTest::newRow("WMF in capitals") << "i.WMF" << QByteArray("WMF") << QSize(200, 150);
+        QTest::newRow("emf") << "j.emf" << QByteArray("EMF") << QSize(96, 48);
+        QTest::newRow("emf 300x120") << "k.Emf" << QByteArray("EMF") << QSize(300, 120);
     }
     void sizedToPicture()
     {
@@ -130,6 +224,27 @@ private slots:
         QVERIFY(!m_form->isVisible());
         // Faded in with step 30 on showing, out with step 30 on the click.
         QCOMPARE(m_alpha, fade(30, true) + fade(30, false));
+    }
+
+    // The metafiles' rectangle outline is drawn, not just a blank page of the right size.
+    void metafilesDraw_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("wmf") << QByteArray("WMF");
+        QTest::newRow("emf") << QByteArray("EMF");
+    }
+    void metafilesDraw()
+    {
+        QFETCH(QByteArray, format);
+        const QString path = save("draw." + QString::fromLatin1(format).toLower(), 120, 80, format.constData());
+        const QImage image = LoadPictureFile(path);
+        QCOMPARE(image.size(), QSize(120, 80));
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        QVERIFY2(dark > 100, qPrintable(QString::number(dark)));
+        QCOMPARE(qGray(image.pixel(60, 40)), 255);
     }
 
     void nothingToShow_data()
@@ -160,6 +275,8 @@ private slots:
         QTest::newRow("no extension") << "plik" << QByteArray("BMP") << QByteArray("Unknown picture file extension (.)");
         QTest::newRow("damaged jpg") << "zly.jpg" << QByteArray() << QByteArray();
         QTest::newRow("damaged bmp") << "zly.bmp" << QByteArray() << QByteArray();
+        QTest::newRow("damaged wmf") << "zly.wmf" << QByteArray() << QByteArray();
+        QTest::newRow("damaged emf") << "zly.emf" << QByteArray() << QByteArray();
     }
     void refused()
     {
