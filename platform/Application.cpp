@@ -9,8 +9,20 @@
 #include <exception>
 
 namespace {
+
 TApplication *g_application = nullptr;
+
+// A shaped, self-placed window needs X: on a Wayland desktop the program goes through
+// XWayland when there is one, unless the user chose a platform.
+int &preferX11(int &argc)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return argc;
 }
+
+} // namespace
 
 TApplication &Application()
 {
@@ -18,7 +30,7 @@ TApplication &Application()
 }
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : QApplication(preferX11(argc), argv)
 {
     g_application = this;
 }
