@@ -1,0 +1,124 @@
+#include "TestMain.h"
+
+#include "platform/Ansi.h"
+#include "platform/Graphics.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QTemporaryDir>
+
+class TestPaths : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    void touch(const QString &relative)
+    {
+        const QString path = m_dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        touch(QString::fromUtf8("Gry/Demo/Setup.EXE"));
+        touch(QString::fromUtf8("Zrzuty/Żółw.bmp"));
+        touch(QStringLiteral("exact/a b.txt"));
+    }
+
+    void localPath_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("backslashes, other case") << "GRY\\demo\\setup.exe" << "Gry/Demo/Setup.EXE";
+        QTest::newRow("Polish letters, other case") << QString::fromUtf8("zrzuty\\żółw.BMP") << QString::fromUtf8("Zrzuty/Żółw.bmp");
+        QTest::newRow("exact with space") << "exact\\a b.txt" << "exact/a b.txt";
+        QTest::newRow("missing tail kept") << "gry\\nothing\\x.txt" << "Gry/nothing/x.txt";
+        QTest::newRow("folder") << "gry\\" << "Gry/";
+    }
+    void localPath()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, local);
+        const QString root = m_dir.path() + QLatin1Char('/');
+        QCOMPARE(LocalPath(root + content), root + local);
+    }
+
+    void existence()
+    {
+        const QString root = m_dir.path() + QLatin1Char('/');
+        QVERIFY(FileExists(root + "gry\\demo\\SETUP.exe"));
+        QVERIFY(!FileExists(root + "gry\\demo"));
+        QVERIFY(DirectoryExists(root + "gry\\demo"));
+        QVERIFY(!DirectoryExists(root + "gry\\demo\\setup.exe"));
+        QVERIFY(!DirectoryExists(QString()));
+    }
+
+    void ansi()
+    {
+        const QByteArray bytes("\xb9\xe6\xea\xb3\xf1\xf3\x9c\x9f\xbf \xa5\xc6\xca\xa3\xd1\xd3\x8c\x8f\xaf");
+        QCOMPARE(FromAnsi(bytes), QString::fromUtf8("ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ"));
+        QCOMPARE(ToAnsi(FromAnsi(bytes)), bytes);
+        QCOMPARE(FromAnsi("\x97"), QString::fromUtf8("—"));
+        QCOMPARE(FromAnsi("a\x98" "b"), QString("a?b")); // undefined in the code page
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<int>("tcolor");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("white") << 16777215 << QColor(255, 255, 255);
+        QTest::newRow("red") << 255 << QColor(255, 0, 0);
+        QTest::newRow("blue") << 0xFF0000 << QColor(0, 0, 255);
+        QTest::newRow("mixed") << (10 + 20 * 256 + 30 * 65536) << QColor(10, 20, 30);
+        QTest::newRow("clWindow") << int(0x80000005) << QApplication::palette().color(QPalette::Base);
+        QTest::newRow("clWindowText") << int(0x80000008) << QApplication::palette().color(QPalette::Text);
+        QTest::newRow("clBtnFace") << int(0x8000000F) << QApplication::palette().color(QPalette::Button);
+        QTest::newRow("clHighlight") << int(0x8000000D) << QApplication::palette().color(QPalette::Highlight);
+    }
+    void colours()
+    {
+        QFETCH(int, tcolor);
+        QFETCH(QColor, color);
+        QCOMPARE(ColorFromTColor(tcolor), color);
+    }
+
+    void fonts_data()
+    {
+        QTest::addColumn<QString>("windows");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("Arial") << "Arial" << "Liberation Sans";
+        QTest::newRow("arial lower") << "arial" << "Liberation Sans";
+        QTest::newRow("Times New Roman") << "Times New Roman" << "Liberation Serif";
+        QTest::newRow("Courier New") << "Courier New" << "Liberation Mono";
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Liberation Sans";
+        QTest::newRow("Tahoma") << "Tahoma" << "DejaVu Sans Condensed";
+        QTest::newRow("Verdana") << "Verdana" << "DejaVu Sans";
+        QTest::newRow("unknown kept") << "Some Font" << "Some Font";
+    }
+    void fonts()
+    {
+        QFETCH(QString, windows);
+        QFETCH(QString, local);
+        QCOMPARE(FontFamilyFor(windows), local);
+    }
+
+    void mappedFontsInstalled()
+    {
+        // The metric-compatible families must really be there, or text widths drift.
+        for (const char *name : {"Arial", "Times New Roman", "Courier New"}) {
+            QFont f;
+            SetFontName(f, name);
+            QCOMPARE(QFontInfo(f).family(), FontFamilyFor(QString::fromLatin1(name)));
+        }
+    }
+};
+
+VORNELLE_TEST_MAIN(TestPaths)
+#include "test_paths.moc"
