@@ -7,6 +7,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -36,8 +41,19 @@ TContentFile::TContentFile(const QString &path)
     FILE *f = std::fopen(name.constData(), "rb");
     if (!f)
         throw EInOutError(ioCodeFromErrno(errno));
+    struct stat st{};
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxContentFileSize) {
+        std::fclose(f);
+        throw std::bad_alloc();
+    }
+    if (S_ISREG(st.st_mode))
+        m_data.reserve(qsizetype(st.st_size));
     char buffer[65536];
     for (;;) {
+        if (m_data.size() > kMaxContentFileSize) {
+            std::fclose(f);
+            throw std::bad_alloc();
+        }
         const size_t got = std::fread(buffer, 1, sizeof buffer, f);
         m_data.append(buffer, qsizetype(got));
         if (got < sizeof buffer) {
@@ -50,21 +66,32 @@ TContentFile::TContentFile(const QString &path)
     }
 }
 
+TContentFile TContentFile::FromBytes(QByteArray bytes)
+{
+    TContentFile file;
+    file.m_data = std::move(bytes);
+    return file;
+}
+
 QByteArray TContentFile::ReadLine()
 {
-    QByteArray line;
+    // Only the bytes of this line are searched, so reading a file costs time in proportion
+    // to its size however many lines it has.
+    const char *data = m_data.constData();
     const qsizetype n = m_data.size();
-    const qsizetype lf = m_data.indexOf('\n', m_pos);
-    const qsizetype end = lf < 0 ? n : lf;
-    qsizetype stop = m_data.indexOf('\x1a', m_pos);
-    if (stop < 0 || stop > end)
-        stop = end;
-    line.reserve(stop - m_pos);
+    const auto *lf = static_cast<const char *>(std::memchr(data + m_pos, '\n', size_t(n - m_pos)));
+    const qsizetype end = lf ? lf - data : n;
+    const auto *sub = static_cast<const char *>(std::memchr(data + m_pos, '\x1a', size_t(end - m_pos)));
+    const qsizetype stop = sub ? sub - data : end;
+
+    QByteArray line(stop - m_pos, Qt::Uninitialized);
+    char *out = line.data();
     for (qsizetype i = m_pos; i < stop; ++i) {
-        if (m_data[i] != '\r')
-            line.append(m_data[i]);
+        if (data[i] != '\r')
+            *out++ = data[i];
     }
-    m_pos = lf < 0 ? n : lf + 1;
+    line.truncate(out - line.constData());
+    m_pos = lf ? end + 1 : n;
     return line;
 }
 

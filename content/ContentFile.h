@@ -10,8 +10,11 @@
 class TContentFile final
 {
 public:
-    // Reads the whole file; throws EInOutError with the classic code on failure.
+    // Reads the whole file; throws EInOutError with the classic code on failure, and
+    // std::bad_alloc for a file larger than kMaxContentFileSize.
     explicit TContentFile(const QString &path);
+    // A content file whose bytes are already in memory.
+    static TContentFile FromBytes(QByteArray bytes);
 
     // Next line without its line end; an empty line at and after the end of the file.
     QByteArray ReadLine();
@@ -21,9 +24,15 @@ public:
     bool AtEnd() const { return m_pos >= m_data.size(); }
 
 private:
+    TContentFile() = default;
+
     QByteArray m_data;
     qsizetype m_pos = 0;
 };
+
+// Real content files are a few hundred kilobytes; a file is held whole while it is read, so
+// anything far beyond that is refused rather than allowed to take the machine's memory.
+inline constexpr qint64 kMaxContentFileSize = qint64(256) * 1024 * 1024;
 
 inline constexpr char kFieldEnd = '\x04';
 inline constexpr char kLineEnd = '\x05';

@@ -53,6 +53,12 @@ TLoadResult ReadMenuFile(const QString &path, TMenuContent &c)
     if (!QFileInfo(path).isFile())
         return TLoadResult::Missing;
     TContentFile file(path);
+    ParseMenu(file, c);
+    return TLoadResult::Loaded;
+}
+
+void ParseMenu(TContentFile &file, TMenuContent &c)
+{
     if (file.ReadLine() != "3.0")
         c.TerminateRequested = true;
     file.ReadNumber();
@@ -60,7 +66,7 @@ TLoadResult ReadMenuFile(const QString &path, TMenuContent &c)
 
     const QByteArray title = file.ReadLine();
     if (Marker(title) != kTitle)
-        return TLoadResult::Loaded;
+        return;
     c.HasTitle = true;
     c.Title = DropMarker(title);
 
@@ -76,5 +82,4 @@ TLoadResult ReadMenuFile(const QString &path, TMenuContent &c)
         else if (marker == kEnd)
             break;
     }
-    return TLoadResult::Loaded;
 }

@@ -36,3 +36,7 @@ enum class TLoadResult { Loaded, Missing };
 // Reads the menu file into content (which the caller has cleared). Missing when the file
 // does not exist; throws the reader's errors, leaving what was read before them.
 TLoadResult ReadMenuFile(const QString &path, TMenuContent &content);
+
+class TContentFile;
+// The same from an open content file, from its first line on.
+void ParseMenu(TContentFile &file, TMenuContent &content);

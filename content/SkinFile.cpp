@@ -85,7 +85,12 @@ TSkinResult ReadSkinFile(const QString &path, const QString &dataDir, TSkinConte
     if (!QFileInfo(path).isFile())
         return TSkinResult::Missing;
     TContentFile file(path);
+    ParseSkin(file, dataDir, c, fonts);
+    return TSkinResult::Loaded;
+}
 
+void ParseSkin(TContentFile &file, const QString &dataDir, TSkinContent &c, TSkinFontSink &fonts)
+{
     const QByteArray first = DropMarker(file.ReadLine());
     TFieldReader f(first);
     c.Tlo.Corner = StrToInt(f.Next());
@@ -107,5 +112,4 @@ TSkinResult ReadSkinFile(const QString &path, const QString &dataDir, TSkinConte
     }
     if (Marker(line) == kFonts)
         readFonts(line, fonts);
-    return TSkinResult::Loaded;
 }

@@ -81,3 +81,7 @@ enum class TSkinResult { Loaded, Missing };
 // was read before them.
 TSkinResult ReadSkinFile(const QString &path, const QString &dataDir, TSkinContent &content,
                          TSkinFontSink &fonts);
+
+class TContentFile;
+// The same from an open content file, from its first line on.
+void ParseSkin(TContentFile &file, const QString &dataDir, TSkinContent &content, TSkinFontSink &fonts);
