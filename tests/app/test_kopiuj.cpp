@@ -1,4 +1,5 @@
 #include "DiscFixture.h"
+#include "FadeValues.h"
 #include "TestMain.h"
 #include "forms/ModalDriver.h"
 
@@ -15,23 +16,6 @@
 #include <memory>
 
 namespace {
-
-QList<int> fade(int step, bool in)
-{
-    QList<int> values;
-    if (in) {
-        values << 0;
-        for (int v = 0; v < 255; v += step)
-            values << v;
-        values << 255;
-    } else {
-        values << 255;
-        for (int v = 255; v > 0; v -= step)
-            values << v;
-        values << 0;
-    }
-    return values;
-}
 
 bool chooserReady(QWidget *w)
 {
@@ -140,7 +124,7 @@ private slots:
         }
         QCOMPARE(QFileInfo::exists(destination() + "/Żółw/gra.txt"), copied);
         QCOMPARE(QFileInfo(destination() + "/Żółw/Pusty").isDir(), copied);
-        QCOMPARE(m_alpha, created + fade(4, true) + fade(4, false));
+        QCOMPARE(m_alpha, created + FadeValues(4, true) + FadeValues(4, false));
         QVERIFY(!F_Folder->isVisible());
     }
 

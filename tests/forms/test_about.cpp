@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "FadeValues.h"
 #include "TestMain.h"
 
 #include "controls/Image.h"
@@ -11,23 +12,6 @@
 #include <QLabel>
 
 namespace {
-
-QList<int> fade(int step, bool in)
-{
-    QList<int> values;
-    if (in) {
-        values << 0;
-        for (int v = 0; v < 255; v += step)
-            values << v;
-        values << 255;
-    } else {
-        values << 255;
-        for (int v = 255; v > 0; v -= step)
-            values << v;
-        values << 0;
-    }
-    return values;
-}
 
 QColor textColor(const QWidget *w)
 {
@@ -111,8 +95,8 @@ private slots:
             form.exec();
             QCOMPARE(name, QStringLiteral("Vornelle 3\nwersja: 3.0"));
             QVERIFY2(right.contains(QLatin1String("Vornelle 3")), qPrintable(right));
-            QCOMPARE(atOpen, fade(5, true));
-            QCOMPARE(m_alpha, fade(5, true) + fade(5, false));
+            QCOMPARE(atOpen, FadeValues(5, true));
+            QCOMPARE(m_alpha, FadeValues(5, true) + FadeValues(5, false));
             QVERIFY(!form.isVisible());
         }
     }

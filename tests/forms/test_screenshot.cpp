@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "FadeValues.h"
 #include "TestMain.h"
 
 #include "content/SysUtils.h"
@@ -15,23 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QList<int> fade(int step, bool in)
-{
-    QList<int> values;
-    if (in) {
-        values << 0;
-        for (int v = 0; v < 255; v += step)
-            values << v;
-        values << 255;
-    } else {
-        values << 255;
-        for (int v = 255; v > 0; v -= step)
-            values << v;
-        values << 0;
-    }
-    return values;
-}
 
 QImage picture(int w, int h)
 {
@@ -223,7 +207,7 @@ private slots:
         QCOMPARE(shown.pos, desktop.topLeft() + centre);
         QVERIFY(!m_form->isVisible());
         // Faded in with step 30 on showing, out with step 30 on the click.
-        QCOMPARE(m_alpha, fade(30, true) + fade(30, false));
+        QCOMPARE(m_alpha, FadeValues(30, true) + FadeValues(30, false));
     }
 
     // The metafiles' rectangle outline is drawn, not just a blank page of the right size.
@@ -327,7 +311,7 @@ private slots:
                   });
         ShowScreenshotIn(m_form.get(), path);
         QVERIFY(stillOpen);
-        QCOMPARE(m_alpha, fade(30, true) + fade(30, false));
+        QCOMPARE(m_alpha, FadeValues(30, true) + FadeValues(30, false));
     }
 };
 

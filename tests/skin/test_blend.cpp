@@ -1,27 +1,7 @@
+#include "FadeValues.h"
 #include "TestMain.h"
 
 #include "skin/U_Blend.h"
-
-namespace {
-
-QList<int> expected(int step, bool in)
-{
-    QList<int> v;
-    if (in) {
-        v << 0; // before the repaint
-        for (int x = 0; x < 255; x += step)
-            v << x;
-        v << 255;
-    } else {
-        v << 255;
-        for (int x = 255; x > 0; x -= step)
-            v << x;
-        v << 0;
-    }
-    return v;
-}
-
-} // namespace
 
 class TestBlend : public QObject
 {
@@ -57,7 +37,7 @@ private slots:
         QWidget w;
         m_values.clear();
         BlendForm(&w, uint8_t(step), in);
-        QCOMPARE(m_values, expected(step, in));
+        QCOMPARE(m_values, FadeValues(step, in));
         QCOMPARE(m_values.size() - 2, distinct);
         QCOMPARE(m_values[m_values.size() - 2], last);
         QCOMPARE(int(AlphaBlendValue(&w)), in ? 255 : 0);
