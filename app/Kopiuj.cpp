@@ -7,9 +7,11 @@
 
 #include <QLabel>
 
-void TForm1::Kopiuj(const QString &folder)
+void TForm1::Kopiuj(const QString &contentFolder)
 {
     const QString caption = QStringLiteral("Vornelle 3");
+    // Shown and copied as the local folder it names, with the separators of this system.
+    const QString folder = LocalPath(contentFolder);
     // The chooser is made on first use and then kept with everything the user did in it.
     if (!F_Folder)
         F_Folder = new TF_Folder(this);
@@ -30,7 +32,7 @@ void TForm1::Kopiuj(const QString &folder)
     if (Application().MessageBox(question, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
-    if (CopyFolder(LocalPath(folder), LocalPath(chosen), QStringLiteral("Skopiuj plik...."), this) != 0)
+    if (CopyFolder(folder, LocalPath(chosen), QStringLiteral("Skopiuj plik...."), this) != 0)
         Application().MessageBox(QStringLiteral("Błąd podczas kopiowania"), caption, MB_ICONWARNING);
     else
         Application().MessageBox(QStringLiteral("Kopiowanie zakończone pomyslnie"), caption, MB_ICONINFORMATION);
