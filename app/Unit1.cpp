@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -110,6 +111,24 @@ protected:
     }
 
     void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // Enter runs the selected item, the menu key opens its popup under it; the arrows
+        // and the rest are the tree's own.
+        const QModelIndex current = currentIndex();
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && current.isValid()) {
+            m_form->Funkcja(cmdRun, 0);
+            return;
+        }
+        if (event->key() == Qt::Key_Menu && current.isValid()) {
+            const QRect r = visualRect(current);
+            QCursor::setPos(viewport()->mapToGlobal(QPoint(r.left() + 4, r.bottom())));
+            m_form->gMenuMouseDown(Qt::RightButton, r.center());
+            return;
+        }
+        QTreeView::keyPressEvent(event);
+    }
 
 private:
     TForm1 *m_form;
@@ -243,7 +262,8 @@ TForm1::~TForm1()
 void TForm1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Form1"));
+    // No caption of its own: the desktop names the window after the application.
+    setWindowTitle(QString());
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

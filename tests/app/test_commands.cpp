@@ -284,6 +284,19 @@ private slots:
         QCOMPARE(m_form->OpisLines(), QStringList({"A", "B"}));
     }
 
+    void keyboardCommands()
+    {
+        select(3);
+        tree()->setFocus();
+        m_log.clear();
+        QTest::keyClick(tree(), Qt::Key_Return);
+        QCOMPARE(m_log, QStringList{rooted("open:R/Gry\\Demo\\setup.exe|R/Gry\\Demo\\")});
+        QTest::keyClick(tree(), Qt::Key_Menu);
+        QVERIFY(m_form->PopMenu->isVisible());
+        QCOMPARE(m_form->Screenshot1->isEnabled(), true);
+        m_form->PopMenu->hide();
+    }
+
     void fadeStepByCorner_data()
     {
         QTest::addColumn<int>("corner");
