@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -47,6 +48,24 @@ bool startProgram(const QString &path, const QString &parameters)
     return info.isExecutable() && QProcess::startDetached(path, args);
 }
 
+// A path as the content names it (folders separated by backslashes), unless a file of
+// that name exists: on this system a backslash may also be part of a name.
+QString resolve(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path) ? path : LocalPath(path);
+}
+
+// The desktop's opener. Qt's own is tried first; where the platform offers none (no desktop
+// services in this session), the freedesktop opener is started directly.
+void openWithDesktop(const QUrl &url)
+{
+    if (QDesktopServices::openUrl(url))
+        return;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty())
+        QProcess::startDetached(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+}
+
 } // namespace
 
 void SetShellHook(TShellHook hook)
@@ -76,18 +95,18 @@ void ShellOpen(const QString &file, const QString &parameters)
     }
     const QString url = LinkToUrl(file);
     if (!url.isEmpty()) {
-        QDesktopServices::openUrl(QUrl(url));
+        openWithDesktop(QUrl(url));
         return;
     }
-    const QString path = LocalPath(file);
+    const QString path = resolve(file);
     const QFileInfo info(path);
     if (!info.exists())
         return;
     if (info.isDir()) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        openWithDesktop(QUrl::fromLocalFile(path));
         return;
     }
-    if (startProgram(path, LocalPath(parameters)))
+    if (startProgram(path, resolve(parameters)))
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    openWithDesktop(QUrl::fromLocalFile(path));
 }
