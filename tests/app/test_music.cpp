@@ -1,0 +1,303 @@
+#include "DiscFixture.h"
+#include "TestMain.h"
+
+#include "app/Unit1.h"
+#include "platform/Application.h"
+#include "platform/Ansi.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Paths.h"
+#include "skin/U_Blend.h"
+
+#include <QSet>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A 16-bit mono tone of the given length, as a WAV file.
+QByteArray toneWav(int ms)
+{
+    constexpr int rate = 22050;
+    const int samples = rate * ms / 1000;
+    QByteArray data(samples * 2, Qt::Uninitialized);
+    for (int i = 0; i < samples; ++i)
+        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)), data.data() + 2 * i);
+    QByteArray out;
+    auto u32 = [&out](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    auto u16 = [&out](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    out += "RIFF";
+    u32(quint32(36 + data.size()));
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(quint32(data.size()));
+    return out + data;
+}
+
+// A menu of one item and the given music lines (content paths).
+QByteArray menuWithMusic(const QList<QByteArray> &music)
+{
+    QByteArray m = "3.0\r\n1\r\n\x01Muzyka\r\n"
+                   "\x02" "0\x04" "Item\x04" "BRAK\x04" "BRAK\x04" "\x04\r\n";
+    for (const QByteArray &path : music)
+        m += "\x06" + path + "\r\n";
+    return m + "\x03\r\n";
+}
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(VORNELLE_FIXTURES "/music/") + QLatin1String(name));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+// The background music of the main window on SDL's dummy audio driver: the player's
+// FileName is the music state (empty = off), Timer1 moves on when a track has ended.
+class TestMusic final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QStringList m_boxes;
+
+    std::unique_ptr<TForm1> start(const DiscFixture &disc, bool ticking = true)
+    {
+        m_boxes.clear();
+        Application().ClearTerminate();
+        auto form = std::make_unique<TForm1>(disc.Root());
+        // The tests that drive the poll themselves tick it by hand.
+        if (!ticking)
+            form->Timer1->stop();
+        return form;
+    }
+
+    // A disc whose music is the given files (names in UTF-8), written into Muzyka; the menu
+    // names them in its own code page.
+    static void setMusic(const DiscFixture &disc, const QList<QPair<QByteArray, QByteArray>> &files,
+                         const QList<QByteArray> &extraLines = {})
+    {
+        QList<QByteArray> lines;
+        for (const auto &[name, bytes] : files) {
+            disc.Write(QStringLiteral("Muzyka/") + QString::fromUtf8(name), bytes);
+            lines << "Muzyka\\" + ToAnsi(QString::fromUtf8(name));
+        }
+        disc.Write(QStringLiteral("Dane/Menu.vnlm"), menuWithMusic(lines + extraLines));
+    }
+
+    static QString track(const TForm1 &form, const QString &name)
+    {
+        return LocalPath(form.RootDir + QStringLiteral("Muzyka\\") + name);
+    }
+
+    static QSet<QString> tracks(const TForm1 &form)
+    {
+        QSet<QString> all;
+        for (const QString &path : form.MusicList)
+            all.insert(LocalPath(path));
+        return all;
+    }
+
+    // Runs the command the way a button's release does: through the event loop, so that
+    // an error reaches the application's error handler.
+    static void command(TForm1 &form, uint8_t code)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, &form, [&form, &ran, code] {
+            ran = true;
+            form.Funkcja(code, 0);
+        });
+        QTRY_VERIFY(ran);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetAlphaHook([](QWidget *, uint8_t) {});
+        Application().SetMessageBoxHook([this](const QString &text, const QString &, unsigned) {
+            m_boxes << text;
+            return int(IDOK);
+        });
+    }
+
+    void startUpPlaysTheSampleDisc()
+    {
+        DiscFixture disc;
+        auto form = start(disc);
+        QCOMPARE(form->MusicList.size(), 3);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(form->MP->IsOpen());
+        QVERIFY(tracks(*form).contains(form->MP->FileName()));
+    }
+
+    void noMusicLinesNoMusic()
+    {
+        DiscFixture disc;
+        setMusic(disc, {});
+        auto form = start(disc);
+        QVERIFY(form->MusicList.isEmpty());
+        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(!form->MP->IsOpen());
+        command(*form, cmdMusic);
+        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // Off keeps the stopped device; on closes it and starts a random track from its start.
+    void commandSwitchesOffAndOn()
+    {
+        DiscFixture disc;
+        setMusic(disc, {{"a.wav", toneWav(2000)}, {"b.wav", toneWav(2000)}, {"c.wav", toneWav(2000)}});
+        auto form = start(disc);
+        const QSet<QString> all = tracks(*form);
+        QCOMPARE(all.size(), 3);
+        QVERIFY(all.contains(form->MP->FileName()));
+
+        QSet<QString> picked;
+        int repeats = 0;
+        QString last = form->MP->FileName();
+        for (int round = 0; round < 60; ++round) {
+            command(*form, cmdMusic);
+            QVERIFY(form->MP->FileName().isEmpty());
+            QVERIFY(form->MP->IsOpen());
+            const qint64 stoppedAt = form->MP->Position();
+            QTest::qWait(20);
+            QCOMPARE(form->MP->Position(), stoppedAt); // stopped, not playing on
+
+            command(*form, cmdMusic);
+            const QString now = form->MP->FileName();
+            QVERIFY2(all.contains(now), qPrintable(now));
+            QVERIFY(form->MP->IsOpen());
+            QVERIFY(form->MP->Position() < 1000); // from its start, not resumed
+            picked.insert(now);
+            repeats += now == last;
+            last = now;
+        }
+        QCOMPARE(picked, all);
+        QVERIFY(repeats > 0); // the same track may come again
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // One track: each time it ends, the next tick closes, opens and plays it again.
+    void oneTrackReplays()
+    {
+        DiscFixture disc;
+        setMusic(disc, {{"krótki.wav", toneWav(120)}});
+        auto form = start(disc, false);
+        const QString name = track(*form, QString::fromUtf8("krótki.wav"));
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(' ')));
+        QCOMPARE(form->MP->FileName(), name);
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(form->MP->Length() > 0);
+            // While it plays, a tick leaves it alone.
+            QVERIFY(form->MP->Position() < form->MP->Length());
+            form->Timer1Timer();
+            QVERIFY(form->MP->Position() < form->MP->Length());
+            QTRY_VERIFY_WITH_TIMEOUT(form->MP->Position() == form->MP->Length(), 10000);
+            form->Timer1Timer();
+            QCOMPARE(form->MP->FileName(), name);
+            QVERIFY(form->MP->IsOpen());
+            QVERIFY2(form->MP->Position() < form->MP->Length(), "not started again from its beginning");
+        }
+
+        // The timer does the same on its own: the position falls back several times.
+        form->Timer1->start();
+        int restarts = 0;
+        qint64 previous = form->MP->Position();
+        QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                     const qint64 now = form->MP->Position();
+                                     restarts += now < previous;
+                                     previous = now;
+                                     return restarts >= 2;
+                                 }()),
+                                 15000);
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // A track of length 0 is at its end at once: the next tick picks again, until the
+    // playable track comes; that one then plays on through the ticks.
+    void emptyTrackMovesOn()
+    {
+        DiscFixture disc;
+        setMusic(disc, {{"empty.ogg", fixture("empty.ogg")}, {"long.wav", toneWav(3000)}});
+        auto form = start(disc, false);
+        const QString empty = track(*form, QStringLiteral("empty.ogg"));
+        const QString longTrack = track(*form, QStringLiteral("long.wav"));
+        for (int tick = 0; tick < 200 && form->MP->FileName() == empty; ++tick) {
+            QCOMPARE(form->MP->Length(), qint64(0));
+            QCOMPARE(form->MP->Position(), qint64(0));
+            form->Timer1Timer();
+            QVERIFY(form->MP->IsOpen());
+        }
+        QCOMPARE(form->MP->FileName(), longTrack);
+        qint64 previous = form->MP->Position();
+        for (int tick = 0; tick < 10; ++tick) {
+            QTest::qWait(33);
+            form->Timer1Timer();
+            QCOMPARE(form->MP->FileName(), longTrack);
+            QVERIFY(form->MP->Position() >= previous);
+            previous = form->MP->Position();
+        }
+        QVERIFY(previous > 0);
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // A track that cannot be opened is reported once; the music is then off, the ticks stay
+    // quiet, and the command tries again (and reports again).
+    void unplayableTrack_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: the file is missing
+        QTest::newRow("missing") << QByteArray("brak.ogg") << QByteArray();
+        QTest::newRow("garbage ogg") << QByteArray("zepsuty.ogg") << fixture("garbage.ogg");
+        QTest::newRow("truncated ogg") << QByteArray("ucięty.ogg") << fixture("truncated.ogg");
+        QTest::newRow("garbage midi") << QByteArray("zepsuty.mid") << fixture("garbage.mid");
+    }
+    void unplayableTrack()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, bytes);
+        DiscFixture disc;
+        if (bytes.isEmpty())
+            setMusic(disc, {}, {"Muzyka\\" + ToAnsi(QString::fromUtf8(name))});
+        else
+            setMusic(disc, {{name, bytes}});
+        auto form = start(disc);
+        QCOMPARE(form->MusicList.size(), 1);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(!form->MP->IsOpen());
+        QTest::qWait(300); // about nine ticks
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(form->MP->FileName().isEmpty());
+
+        command(*form, cmdMusic);
+        QCOMPARE(m_boxes.size(), 2);
+        QCOMPARE(m_boxes[1], m_boxes[0]);
+        QVERIFY(form->MP->FileName().isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(m_boxes.size(), 2);
+    }
+};
+
+VORNELLE_TEST_MAIN(TestMusic)
+#include "test_music.moc"
