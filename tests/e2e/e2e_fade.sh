@@ -70,7 +70,8 @@ for attempt in 1 2 3 4 5 6 7 8; do
     [ "$v" = 0 ] || break
     kill -CONT "$PLAYER_PID"; sleep 0.005; kill -STOP "$PLAYER_PID"
   done
-  if [ "$v" -gt 0 ] && [ "$v" -lt "$OPAQUE" ] && xwininfo -id "$win" | grep -q "IsViewable"; then
+  # Near the end of the fade the blend is too close to the final colour to tell apart.
+  if [ "$v" -gt 0 ] && [ "$v" -le $((200 * 16843009)) ] && xwininfo -id "$win" | grep -q "IsViewable"; then
     caught=$v
     break
   fi
