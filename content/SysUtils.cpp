@@ -49,8 +49,12 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 char decimalSeparator()
 {
-    const QString point = QLocale::system().decimalPoint();
-    return point.size() == 1 && point.at(0).unicode() < 0x80 ? char(point.at(0).unicode()) : '.';
+    // The regional settings are read once: asking the system on every field is slow.
+    static const char separator = [] {
+        const QString point = QLocale::system().decimalPoint();
+        return point.size() == 1 && point.at(0).unicode() < 0x80 ? char(point.at(0).unicode()) : '.';
+    }();
+    return separator;
 }
 
 // Optional spaces, sign, digits with one decimal separator, exponent, spaces. Sets nonZero.
