@@ -18,7 +18,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
-#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -239,7 +239,6 @@ QRegion roundRectRegion(int w, int h, int corner)
     return region;
 }
 
-QElapsedTimer g_sinceShowFade;
 TCommandHooks g_hooks;
 
 } // namespace
@@ -342,6 +341,8 @@ void TForm1::buildControls()
     Timer1->setInterval(33);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
+
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TForm1::focusWindowChanged);
 }
 
 void TForm1::FormCreate()
@@ -519,30 +520,24 @@ void TForm1::showEvent(QShowEvent *event)
         CenterOnDesktop(this);
     }
     // The first showing fades in whether or not the desktop activates the window.
+    m_lastFocus = nullptr;
     m_fadePending = true;
     QTimer::singleShot(0, this, [this] {
-        if (!m_fadePending)
-            return;
         m_fadePending = false;
-        g_sinceShowFade.start();
         FormActivate();
     });
 }
 
-void TForm1::changeEvent(QEvent *event)
+void TForm1::focusWindowChanged(QWindow *now)
 {
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_closing)
+    // Focus that leaves the program, and popups, change nothing. Focus that comes back from
+    // another window of the program (a dialog, a message box) activates the window anew.
+    if (!now || now->type() == Qt::Popup || now->type() == Qt::ToolTip)
         return;
-    if (m_fadePending) {
-        m_fadePending = false;
-        FormActivate();
-    } else if (g_sinceShowFade.isValid() && g_sinceShowFade.elapsed() < 1000) {
-        // The activation that follows the first showing: it has faded in already.
-        g_sinceShowFade.invalidate();
-    } else {
-        FormActivate();
-    }
+    const bool back = now == windowHandle() && m_lastFocus && m_lastFocus != now;
+    m_lastFocus = now;
+    if (back && !m_closing && !m_fadePending)
+        QTimer::singleShot(0, this, &TForm1::FormActivate);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

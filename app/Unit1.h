@@ -4,6 +4,8 @@
 #include "content/SkinFile.h"
 
 #include <QPoint>
+#include <QPointer>
+#include <QWindow>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -107,7 +109,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -118,11 +119,13 @@ private:
     void showDescription(int index);
     int blendStep() const;
     void buildControls();
+    void focusWindowChanged(QWindow *now);
 
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
     bool m_abandoned = false;
     bool m_fadePending = false;
+    QPointer<QWindow> m_lastFocus;
     bool m_placed = false;
     bool m_closing = false;
     bool m_dragging = false;
