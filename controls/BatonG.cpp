@@ -34,19 +34,48 @@ void TBatonG::SetObrazOver(const TPicture &picture)
         m_obrazOver.Assign(picture);
 }
 
-void TBatonG::enterEvent(QEnterEvent *event)
+void TBatonG::pointerEntered()
 {
-    TImage::enterEvent(event);
+    if (m_pointerInside)
+        return;
+    m_pointerInside = true;
     emit OnMouseEnter(this);
     if (m_czyOver)
         showPicture(m_obrazOver);
 }
 
+void TBatonG::pointerLeft()
+{
+    if (!m_pointerInside)
+        return;
+    m_pointerInside = false;
+    emit OnMouseLeave(this);
+    showPicture(m_obraz);
+}
+
+void TBatonG::enterEvent(QEnterEvent *event)
+{
+    TImage::enterEvent(event);
+    pointerEntered();
+}
+
 void TBatonG::leaveEvent(QEvent *event)
 {
     TImage::leaveEvent(event);
-    emit OnMouseLeave(this);
-    showPicture(m_obraz);
+    pointerLeft();
+}
+
+void TBatonG::mouseMoveEvent(QMouseEvent *event)
+{
+    // While a left press holds the pointer, the window system reports no crossing; the
+    // button still leaves and enters as the pointer goes off it and back.
+    if (event->buttons() & Qt::LeftButton) {
+        if (rect().contains(event->position().toPoint()))
+            pointerEntered();
+        else
+            pointerLeft();
+    }
+    TImage::mouseMoveEvent(event);
 }
 
 void TBatonG::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)

@@ -38,12 +38,15 @@ signals:
 protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
 
 private:
     void showPicture(const TPicture &picture);
+    void pointerEntered();
+    void pointerLeft();
 
     TPicture m_obraz;
     TPicture m_obrazClick;
@@ -51,4 +54,6 @@ private:
     uint16_t m_waitTime = 100;
     bool m_czyClick = true;
     bool m_czyOver = true;
+    // What the button last took for the pointer's place, so that a crossing is acted on once.
+    bool m_pointerInside = false;
 };

@@ -154,6 +154,35 @@ private slots:
         QVERIFY2(at < 100, qPrintable(QString::number(at)));
     }
 
+    void dragOffWhilePressed()
+    {
+        TBatonG *b = make(true, true);
+        QStringList events;
+        connect(b, &TBatonG::OnMouseEnter, this, [&] { events << "enter"; });
+        connect(b, &TBatonG::OnMouseLeave, this, [&] { events << "leave"; });
+        enter(*b);
+        QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
+        QMouseEvent out(QEvent::MouseMove, QPointF(80, 5), b->mapToGlobal(QPointF(80, 5)), Qt::NoButton,
+                        Qt::LeftButton, {});
+        QCoreApplication::sendEvent(b, &out);
+        QCOMPARE(shown(*b), 'A');
+        QMouseEvent back(QEvent::MouseMove, QPointF(5, 5), b->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QCoreApplication::sendEvent(b, &back);
+        QCOMPARE(shown(*b), 'B');
+        QCoreApplication::sendEvent(b, &out);
+        QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(80, 5));
+        QCOMPARE(shown(*b), 'B');
+        // The window system's own leave after the release is the same crossing: the hover
+        // picture stays until the pointer comes back and leaves again.
+        leave(*b);
+        QCOMPARE(shown(*b), 'B');
+        enter(*b);
+        leave(*b);
+        QCOMPARE(shown(*b), 'A');
+        QCOMPARE(events, QStringList({"enter", "leave", "enter", "leave", "enter", "leave"}));
+    }
+
     void pictureSetters()
     {
         TBatonG *b = make(false, false);

@@ -34,8 +34,14 @@ hover=$(pixel "$bx" "$by")
 xdotool mousedown 1; sleep 0.3
 pressed=$(pixel "$bx" "$by")
 [ "$pressed" != "$hover" ] || fail "click picture not shown ($pressed)"
-xdotool mousemove $((WX + 600)) $((WY + 200)); sleep 0.2
+# Dragged off while pressed: the normal picture; released outside: the command still runs
+# and the hover picture stays until the pointer next leaves the button.
+xdotool mousemove $((WX + 600)) $((WY + 200)); sleep 0.3
+off=$(pixel "$bx" "$by")
+[ "$off" = "$normal" ] || fail "pressed button dragged off shows $off, not its normal picture $normal"
 xdotool mouseup 1; sleep 0.4
+released=$(pixel "$bx" "$by")
+[ "$released" = "$hover" ] || fail "release outside shows $released, not the hover picture $hover"
 echo "button pictures ok"
 
 # No menu file: nothing is mapped and the program ends.
