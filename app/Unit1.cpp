@@ -261,8 +261,8 @@ TForm1::~TForm1()
 void TForm1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    // No caption of its own: the desktop names the window after the application.
-    setWindowTitle(QString());
+    // The desktop's task bar shows the window's title: the application's.
+    setWindowTitle(QStringLiteral("Vornelle 3"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

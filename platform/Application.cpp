@@ -43,7 +43,6 @@ TApplication::~TApplication()
 void TApplication::SetTitle(const QString &title)
 {
     m_title = title;
-    setApplicationDisplayName(title);
 }
 
 int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)

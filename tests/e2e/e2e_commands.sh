@@ -52,9 +52,10 @@ row() { echo $((WY + 78 + 8 + 16 * $1)); }
 [ "$(popups "$PLAYER_PID")" = 0 ] || fail "a popup is open before any click"
 xdotool mousemove $((WX + 34 + 40)) "$(row 0)"; sleep 0.2
 xdotool click 3
-wait_for 30 test "$(popups "$PLAYER_PID")" = 1 || fail "no popup after a right click"
+popups_are() { [ "$(popups "$PLAYER_PID")" = "$1" ]; }
+wait_for 30 popups_are 1 || fail "no popup after a right click"
 xdotool key Escape
-wait_for 30 test "$(popups "$PLAYER_PID")" = 0 || fail "popup still open after Escape"
+wait_for 30 popups_are 0 || fail "popup still open after Escape"
 # Below the last row there is no item: no popup.
 xdotool mousemove $((WX + 34 + 40)) $((WY + 78 + 220)); sleep 0.2
 xdotool click 3; sleep 0.5

@@ -58,7 +58,7 @@ for attempt in 1 2 3 4 5 6 7 8; do
   run_player "$disc"
   win=""
   for _ in $(seq 1 2000); do
-    win=$(xdotool search --pid "$PLAYER_PID" --name '^Form1' 2>/dev/null | head -n1 || true)
+    win=$(xdotool search --all --pid "$PLAYER_PID" --name '^Vornelle 3$' 2>/dev/null | head -n1 || true)
     [ -n "$win" ] && break
     kill -0 "$PLAYER_PID" 2>/dev/null || fail "player ended; log: $(cat "$WORK/player.log")"
   done
