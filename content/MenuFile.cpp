@@ -33,14 +33,10 @@ void readItem(const QByteArray &line, TMenuContent &c, uint16_t &previous)
     } else if (level > previous) {
         nodes.AddChild(nodes.Item(i - 1), rec.Caption);
     } else {
-        // Back up: the nearest earlier node of that depth, never looking at node 0.
-        for (int k = i - 1; k >= 1; --k) {
-            TTreeNode *node = nodes.Item(k);
-            if (node->Level() == level) {
-                nodes.Add(node, rec.Caption);
-                break;
-            }
-        }
+        // Back up: the nearest earlier node of that depth (node 0, at depth 0, never is).
+        // The last node of a depth is the nearest one looking back from the end.
+        if (TTreeNode *node = nodes.LastAtDepth(level))
+            nodes.Add(node, rec.Caption);
     }
     previous = level;
     c.MenuRecs[size_t(i)].Node = nodes.Item(i)->DataSlot();
@@ -59,6 +55,12 @@ TLoadResult ReadMenuFile(const QString &path, TMenuContent &c)
 
 void ParseMenu(TContentFile &file, TMenuContent &c)
 {
+    // Indexes are whole when reading ends, also when it ends at an error.
+    struct Numbered
+    {
+        const TTreeNodes &nodes;
+        ~Numbered() { nodes.Renumber(); }
+    } numbered{c.Nodes};
     if (file.ReadLine() != "3.0")
         c.TerminateRequested = true;
     file.ReadNumber();

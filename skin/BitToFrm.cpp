@@ -147,7 +147,9 @@ std::optional<QRegion> BitmapToRegion(const QImage *bitmap, int32_t transparentC
     const auto flush = [&] {
         QRegion part;
         part.setRects(batch.data(), count);
-        result |= part;
+        // Batches come top to bottom, so each one extends the result below: += appends
+        // there, where |= would rebuild the whole region every time.
+        result += part;
         count = 0;
     };
     scanRuns(*bitmap, TransparentRange(transparentColor, tolerance), [&](int x0, int y, int x1) {

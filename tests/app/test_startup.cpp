@@ -51,7 +51,7 @@ private slots:
         auto form = start(disc);
         QVERIFY(!form->Abandoned());
         QVERIFY(!Application().Terminated());
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(m_boxes[0].text));
         QCOMPARE(form->gNazwa->text(), QString::fromUtf8("Vornelle 3 — płyta pokazowa"));
         QCOMPARE(form->gMenu->model()->rowCount(), 4);
         QCOMPARE(form->gMenu->model()->index(3, 0).data().toString(), QString::fromUtf8("O płycie"));
