@@ -74,9 +74,9 @@ QVariant TMenuTreeModel::data(const QModelIndex &index, int role) const
         return {};
     const size_t i = size_t(node->AbsoluteIndex());
     if (i >= m_captions.size())
-        return FromAnsi(node->Text());
+        return FromAnsiLine(node->Text());
     if (!m_decoded[i]) {
-        m_captions[i] = FromAnsi(node->Text());
+        m_captions[i] = FromAnsiLine(node->Text());
         m_decoded[i] = true;
     }
     return m_captions[i];

@@ -297,6 +297,7 @@ void TForm1::buildControls()
     nazwaPal.setColor(QPalette::WindowText, Qt::white);
     gNazwa->setPalette(nazwaPal);
     gNazwa->setProperty("Tag", 1);
+    gNazwa->setTextFormat(Qt::PlainText); // the disc's title is text, never markup
 
     auto *tree = new TMenuTree(this, this);
     gMenu = tree;
@@ -374,7 +375,7 @@ void TForm1::LoadMenu()
         {
             // Whatever was read stays, also when reading stopped at an error.
             if (content.HasTitle)
-                form.gNazwa->setText(FromAnsi(content.Title));
+                form.gNazwa->setText(FromAnsiLine(content.Title));
             form.MenuRecs = std::move(content.MenuRecs);
             for (const QByteArray &path : content.MusicPaths)
                 form.MusicList.append(form.RootDir + FromAnsi(path));

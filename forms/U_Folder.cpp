@@ -45,6 +45,7 @@ TF_Folder::TF_Folder(QWidget *parent)
     Button2 = m_ui->Button2;
     Label1 = m_ui->Label1;
     L_Folder = m_ui->L_Folder;
+    L_Folder->setTextFormat(Qt::PlainText); // a folder's name is never markup
     Label1->adjustSize();
     Button1->setDefault(false);
     Button2->setDefault(false);

@@ -47,6 +47,14 @@ QString FromAnsi(const QByteArray &bytes)
     return QString::fromUtf8(convert("UTF-8", "CP1250", bytes));
 }
 
+QString FromAnsiLine(const QByteArray &bytes)
+{
+    constexpr qsizetype kMaxLine = 1000;
+    if (bytes.size() <= kMaxLine)
+        return FromAnsi(bytes);
+    return FromAnsi(bytes.left(kMaxLine)) + QStringLiteral("…");
+}
+
 QByteArray ToAnsi(const QString &text)
 {
     return convert("CP1250//TRANSLIT", "UTF-8", text.toUtf8());

@@ -7,3 +7,6 @@
 // file names.
 QString FromAnsi(const QByteArray &bytes);
 QByteArray ToAnsi(const QString &text);
+// Content text for a one-line place on screen (a title, a caption): a runaway text is cut,
+// since no row shows more and laying it out would stall the window.
+QString FromAnsiLine(const QByteArray &bytes);

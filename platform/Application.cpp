@@ -56,7 +56,14 @@ int TApplication::MessageBox(const QString &text, const QString &caption, unsign
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
+    // A message may quote a field of a content file: shown as plain text, and a runaway
+    // field is cut so that the box stays a box.
+    constexpr qsizetype kMaxShown = 2000;
+    if (shown.size() > kMaxShown)
+        shown = shown.left(kMaxShown) + QStringLiteral("…");
+
     QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(caption);
     box.setText(shown);
     switch (flags & 0xF0) {

@@ -55,6 +55,7 @@ public:
         setWindowModality(Qt::ApplicationModal);
         auto *layout = new QVBoxLayout(this);
         Current = new QLabel(QStringLiteral("Przygotowanie…"), this);
+        Current->setTextFormat(Qt::PlainText);
         Current->setMinimumWidth(360);
         Files = new QLabel(this);
         Bytes = new QLabel(this);
@@ -308,6 +309,7 @@ private:
                 QPushButton *replace = box.addButton(QStringLiteral("Zastąp"), QMessageBox::AcceptRole);
                 QPushButton *skip = box.addButton(QStringLiteral("Pomiń"), QMessageBox::NoRole);
                 QPushButton *cancel = box.addButton(QStringLiteral("Anuluj"), QMessageBox::RejectRole);
+                box.setTextFormat(Qt::PlainText); // file names are shown as they are
                 box.setDefaultButton(skip);
                 box.setEscapeButton(cancel);
                 box.exec();
