@@ -13,26 +13,6 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-int ioCodeFromErrno(int err)
-{
-    switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return 3;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return 5;
-    case ENOSPC: return 101;
-    default: return err;
-    }
-}
-
-} // namespace
 
 TContentFile::TContentFile(const QString &path)
 {
@@ -40,7 +20,7 @@ TContentFile::TContentFile(const QString &path)
     errno = 0;
     FILE *f = std::fopen(name.constData(), "rb");
     if (!f)
-        throw EInOutError(ioCodeFromErrno(errno));
+        throw EInOutError::FromErrno(errno);
     struct stat st{};
     if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxContentFileSize) {
         std::fclose(f);
@@ -60,7 +40,7 @@ TContentFile::TContentFile(const QString &path)
             const int err = std::ferror(f) ? errno : 0;
             std::fclose(f);
             if (err)
-                throw EInOutError(ioCodeFromErrno(err));
+                throw EInOutError::FromErrno(err);
             break;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <cerrno>
+
 #include <utility>
 
 Exception::Exception(QByteArray message)
@@ -27,6 +29,30 @@ EInOutError::EInOutError(int code)
     : Exception(MessageFor(code))
     , m_code(code)
 {
+}
+
+EInOutError::EInOutError(int code, QByteArray message)
+    : Exception(std::move(message))
+    , m_code(code)
+{
+}
+
+EInOutError EInOutError::FromErrno(int err)
+{
+    switch (err) {
+    case ENOENT: return EInOutError(2);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return EInOutError(3);
+    case EMFILE:
+    case ENFILE: return EInOutError(4);
+    case EACCES:
+    case EPERM:
+    case EISDIR: return EInOutError(5);
+    case ENOSPC: return EInOutError(101);
+    case EIO: return EInOutError(23); // a data error of the medium, as a scratched disc gives
+    default: return EInOutError(err, "I/O error " + QByteArray::number(err));
+    }
 }
 
 namespace {

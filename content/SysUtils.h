@@ -33,8 +33,13 @@ public:
     explicit EInOutError(int code);
     int ErrorCode() const { return m_code; }
     static QByteArray MessageFor(int code);
+    // From a system error number: the classic code where there is one, otherwise the number
+    // itself as "I/O error %d" (never mistaken for one of the classic codes).
+    static EInOutError FromErrno(int err);
 
 private:
+    EInOutError(int code, QByteArray message);
+
     int m_code;
 };
 

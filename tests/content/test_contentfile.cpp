@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 class TestContentFile : public QObject
@@ -211,6 +212,30 @@ private slots:
         QFETCH(int, code);
         QFETCH(QByteArray, message);
         QCOMPARE(EInOutError(code).Message(), message);
+    }
+
+    void systemErrors_data()
+    {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("ENOENT") << ENOENT << 2 << QByteArray("File not found");
+        QTest::newRow("EACCES") << EACCES << 5 << QByteArray("File access denied");
+        QTest::newRow("ENOSPC") << ENOSPC << 101 << QByteArray("Disk full");
+        QTest::newRow("EIO is a data error") << EIO << 23 << QByteArray("I/O error 23");
+        // Numbers that happen to equal classic codes keep their own text.
+        QTest::newRow("EINTR") << EINTR << EINTR << QByteArray("I/O error ") + QByteArray::number(EINTR);
+        QTest::newRow("ENETUNREACH") << ENETUNREACH << ENETUNREACH
+                                     << QByteArray("I/O error ") + QByteArray::number(ENETUNREACH);
+    }
+    void systemErrors()
+    {
+        QFETCH(int, err);
+        QFETCH(int, code);
+        QFETCH(QByteArray, message);
+        const EInOutError e = EInOutError::FromErrno(err);
+        QCOMPARE(e.ErrorCode(), code);
+        QCOMPARE(e.Message(), message);
     }
 
     void openFailures()
