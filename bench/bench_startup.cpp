@@ -1,0 +1,283 @@
+// Start-up of the player on the sample disc, from process start to the first painted frame,
+// and its peak memory, against a minimal Qt program that shows a frameless window with the
+// same background picture. Each run is a fresh process (this program again, in one of two
+// roles); the medians of several runs are compared. Then the menu reader's growth from
+// 10,000 to 100,000 items.
+//
+//   bench_startup [disc folder]     (default: the build's disc/ beside bench/)
+//
+// Runs on the offscreen platform unless DISPLAY is set.
+
+#include "app/Unit1.h"
+#include "content/MenuFile.h"
+#include "forms/U_Info.h"
+#include "forms/Unit2.h"
+#include "platform/Application.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+constexpr int kRuns = 7;
+
+long long monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+// Peak resident memory of this process so far, in KiB.
+long peakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// Reports the moment the watched window has painted for the first time, and ends the
+// process there: what comes after the first frame is not start-up.
+class FirstPaint final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool painted = event->type() == QEvent::Paint;
+        const bool result = QObject::eventFilter(watched, event);
+        if (painted) {
+            // Let this paint reach the screen before the clock stops.
+            QMetaObject::invokeMethod(this, [] {
+                std::printf("painted %lld %ld\n", monotonicNs(), peakKiB());
+                std::fflush(stdout);
+                std::_Exit(0);
+            }, Qt::QueuedConnection);
+        }
+        return result;
+    }
+};
+
+int runPlayer(int argc, char **argv, const QString &disc)
+{
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Vornelle 3"));
+    Application().SetMessageBoxHook([](const QString &text, const QString &, unsigned) {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
+        std::_Exit(2);
+        return 0;
+    });
+    // As the program's entry: the main window, then the screenshot and about windows.
+    auto form1 = std::make_unique<TForm1>(disc);
+    auto form2 = std::make_unique<TForm2>();
+    Form2 = form2.get();
+    auto info = std::make_unique<TF_Info>();
+    F_Info = info.get();
+    FirstPaint watch;
+    form1->installEventFilter(&watch);
+    form1->show();
+    return app.exec();
+}
+
+class Background final : public QWidget
+{
+public:
+    explicit Background(const QString &path)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+        , m_picture(path)
+    {
+        resize(m_picture.size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+int runMinimal(int argc, char **argv, const QString &disc)
+{
+    QApplication app(argc, argv);
+    Background window(disc + QStringLiteral("Dane/Skin/TLO.jpg"));
+    FirstPaint watch;
+    window.installEventFilter(&watch);
+    window.show();
+    return app.exec();
+}
+
+struct Sample
+{
+    double ms = 0;
+    long kib = 0;
+};
+
+// Starts this program in a role and waits for its first frame.
+bool sample(const char *self, const char *role, const std::string &disc, Sample &out)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char *args[] = {const_cast<char *>(self), const_cast<char *>(role), const_cast<char *>(disc.c_str()), nullptr};
+    pid_t pid = 0;
+    const long long started = monotonicNs();
+    const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return false;
+    }
+    std::string output;
+    char buffer[256];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(got));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long long painted = 0;
+    long kib = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(output.c_str(), "painted %lld %ld", &painted, &kib) != 2)
+        return false;
+    out.ms = double(painted - started) / 1e6;
+    out.kib = kib;
+    return true;
+}
+
+template <typename T>
+T median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A well-formed menu of n items: top-level groups of a child and two grandchildren.
+QByteArray menuOf(int n)
+{
+    QByteArray menu = "3.0\r\n1\r\n\x01" "Bench\r\n";
+    const char *levels[] = {"0", "1", "2", "2"};
+    for (int i = 0; i < n; ++i) {
+        menu += "\x02";
+        menu += levels[i % 4];
+        menu += "\x04Item " + QByteArray::number(i) + "\x04Programy\\a.exe\x04Zrzuty\\a.jpg\x04"
+                "First line of the description.\x05Second line.\x05\x04\r\n";
+    }
+    return menu + "\x03\r\n";
+}
+
+double readMenuMs(const QString &path, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        TMenuContent content;
+        if (ReadMenuFile(path, content) != TLoadResult::Loaded || content.MenuRecs.empty())
+            std::abort();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--player") == 0)
+        return runPlayer(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && std::strcmp(argv[1], "--minimal") == 0)
+        return runMinimal(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    std::string self(4096, '\0');
+    const ssize_t len = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (len <= 0)
+        return 1;
+    self.resize(size_t(len));
+    std::string disc = argc >= 2 ? argv[1] : self.substr(0, self.rfind('/')) + "/../disc";
+    disc = QDir(QString::fromStdString(disc)).absolutePath().toStdString() + "/";
+    if (!QFile::exists(QString::fromStdString(disc) + QStringLiteral("Dane/Menu.vnlm"))) {
+        std::fprintf(stderr, "no disc at %s (build the demo_disc target, or pass a folder)\n", disc.c_str());
+        return 1;
+    }
+    if (!std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+    std::vector<double> playerMs, minimalMs;
+    std::vector<long> playerKib, minimalKib;
+    Sample s;
+    // Warm-up of both (file cache, font cache), then alternating runs.
+    if (!sample(self.c_str(), "--player", disc, s) || !sample(self.c_str(), "--minimal", disc, s)) {
+        std::fprintf(stderr, "a run did not reach its first frame\n");
+        return 1;
+    }
+    for (int i = 0; i < kRuns; ++i) {
+        if (!sample(self.c_str(), "--player", disc, s))
+            return 1;
+        playerMs.push_back(s.ms);
+        playerKib.push_back(s.kib);
+        if (!sample(self.c_str(), "--minimal", disc, s))
+            return 1;
+        minimalMs.push_back(s.ms);
+        minimalKib.push_back(s.kib);
+    }
+    const double pMs = median(playerMs), mMs = median(minimalMs);
+    const long pKib = median(playerKib), mKib = median(minimalKib);
+    std::printf("start-up to first frame (median of %d, %s):\n", kRuns,
+                std::getenv("DISPLAY") ? "X display" : "offscreen");
+    std::printf("  player            %8.1f ms   peak %7.1f MiB\n", pMs, pKib / 1024.0);
+    std::printf("  minimal Qt window %8.1f ms   peak %7.1f MiB\n", mMs, mKib / 1024.0);
+    std::printf("  ratio time %.2f (aim <= 1.2), memory %.2f (aim <= 1.3)\n", pMs / mMs,
+                double(pKib) / double(mKib));
+
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small.vnlm"));
+    const QString large = dir.filePath(QStringLiteral("large.vnlm"));
+    for (const auto &[path, n] : {std::pair{small, 10000}, std::pair{large, 100000}}) {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(menuOf(n)) < 0)
+            return 1;
+    }
+    readMenuMs(small, 1);
+    const double smallMs = readMenuMs(small, 9);
+    const double largeMs = readMenuMs(large, 5);
+    std::printf("menu reading: 10,000 items %.1f ms, 100,000 items %.1f ms, ratio %.1f (aim <= 12)\n",
+                smallMs, largeMs, largeMs / smallMs);
+    return 0;
+}
