@@ -123,8 +123,7 @@ protected:
         }
         if (event->key() == Qt::Key_Menu && current.isValid()) {
             const QRect r = visualRect(current);
-            QCursor::setPos(viewport()->mapToGlobal(QPoint(r.left() + 4, r.bottom())));
-            m_form->gMenuMouseDown(Qt::RightButton, r.center());
+            m_form->gMenuMouseDown(Qt::RightButton, r.center(), viewport()->mapToGlobal(QPoint(r.left() + 4, r.bottom())));
             return;
         }
         QTreeView::keyPressEvent(event);
@@ -447,7 +446,9 @@ void TForm1::LADUJ()
     place(gMenu, MenuBox);
     place(gOpis, OpisBox);
     place(gNazwa, NazwaBox);
-    gNazwa->raise();
+    // The title goes to the front of the pictures; the tree and the pane stay above it, and
+    // the buttons made below come between.
+    gNazwa->stackUnder(gMenu);
 
     // Buttons, each above the ones before it and below the tree and the pane.
     Buttons.resize(ButtonRecs.size(), nullptr);
@@ -686,7 +687,7 @@ void TForm1::gMenuChange()
         showDescription(i);
 }
 
-void TForm1::gMenuMouseDown(Qt::MouseButton button, QPoint pos)
+void TForm1::gMenuMouseDown(Qt::MouseButton button, QPoint pos, std::optional<QPoint> popupAt)
 {
     const TTreeNode *node = m_model->NodeOf(gMenu->indexAt(pos));
     if (!node)
@@ -701,7 +702,7 @@ void TForm1::gMenuMouseDown(Qt::MouseButton button, QPoint pos)
     Uruchom->setEnabled(rec.Target != kBrak);
     Kopiuj1->setEnabled(rec.Target != kBrak);
     Screenshot1->setEnabled(rec.Screenshot != kBrak);
-    PopMenu->popup(QCursor::pos());
+    PopMenu->popup(popupAt.value_or(QCursor::pos()));
 }
 
 void TForm1::gMenuDblClick(QPoint pos)

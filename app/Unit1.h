@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -102,7 +103,8 @@ public slots:
     void Kopiuj1Click();
     void Screenshot1Click();
     void gMenuChange();
-    void gMenuMouseDown(Qt::MouseButton button, QPoint pos);
+    // The popup of a right click opens where the pointer is, unless a place is given.
+    void gMenuMouseDown(Qt::MouseButton button, QPoint pos, std::optional<QPoint> popupAt = {});
     void gMenuDblClick(QPoint pos);
     void gTloMouseDown(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void Timer1Timer();

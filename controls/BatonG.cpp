@@ -85,21 +85,6 @@ void TBatonG::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int
     TImage::MouseDown(button, shift, x, y);
 }
 
-void TBatonG::mouseReleaseEvent(QMouseEvent *event)
-{
-    // Only a left press holds the pointer; the release of another button belongs to the
-    // picture button under the pointer, if any.
-    if (event->button() != Qt::LeftButton && !rect().contains(event->position().toPoint())) {
-        const QPoint global = event->globalPosition().toPoint();
-        if (auto *other = qobject_cast<TBatonG *>(QApplication::widgetAt(global))) {
-            const QPoint p = other->mapFromGlobal(global);
-            other->MouseUp(event->button(), event->modifiers(), p.x(), p.y());
-        }
-        return;
-    }
-    TImage::mouseReleaseEvent(event);
-}
-
 void TBatonG::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
     if (m_czyClick && m_czyOver) {

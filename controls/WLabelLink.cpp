@@ -45,6 +45,12 @@ void TWLabelLink::mousePressEvent(QMouseEvent *event)
         m_pressed = true;
 }
 
+void TWLabelLink::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is no new click: the link opens once.
+    event->accept();
+}
+
 void TWLabelLink::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();

@@ -84,8 +84,12 @@ void SetFontName(QFont &font, const QByteArray &ansiName)
 
 void SetFontSize(QFont &font, int32_t points)
 {
+    // A negative size is a character height in pixels at 96 dots per inch; 0 leaves the
+    // font as it is; sizes past 1000 points are not text a window can show.
     if (points > 0 && points <= 1000)
         font.setPointSize(points);
+    else if (points < 0 && points >= -1000)
+        font.setPixelSize(qRound(-points * 96.0 / 72.0));
 }
 
 void SetFontHeight(QFont &font, int32_t pixels)

@@ -57,7 +57,8 @@ bool LooksLikeMidi(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray data = file.readAll();
+    // Real MIDI files are small; a few megabytes is plenty to find their chunks.
+    const QByteArray data = file.read(qint64(8) * 1024 * 1024);
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype size = data.size();
     if (size >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "RMID")
@@ -179,6 +180,9 @@ TMediaPlayer::~TMediaPlayer()
 void TMediaPlayer::Open()
 {
     Close();
+    // Only a regular file: a pipe or a device named by a disc would block the program.
+    if (!QFileInfo(m_fileName).isFile())
+        throw EMCIDeviceError("The specified file was not found or is not a file");
     OpenAudio();
     Mix_Music *music = Mix_LoadMUS(QFile::encodeName(m_fileName).constData());
     if (!music)

@@ -24,8 +24,13 @@ QStringList interpreterOf(const QString &path)
     if (!head.startsWith("#!"))
         return {};
     const qsizetype end = head.indexOf('\n');
+    // As the kernel reads it: the program, then the rest of the line as one argument.
     const QString line = QString::fromLocal8Bit(head.mid(2, end < 0 ? -1 : end - 2)).trimmed();
-    return line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const qsizetype space = line.indexOf(QRegularExpression(QStringLiteral("[ \\t]")));
+    if (space < 0)
+        return line.isEmpty() ? QStringList() : QStringList{line};
+    const QString rest = line.mid(space).trimmed();
+    return rest.isEmpty() ? QStringList{line.left(space)} : QStringList{line.left(space), rest};
 }
 
 bool isElf(const QString &path)
@@ -106,7 +111,8 @@ void ShellOpen(const QString &file, const QString &parameters)
         openWithDesktop(QUrl::fromLocalFile(path));
         return;
     }
-    if (startProgram(path, resolve(parameters)))
+    // Only a regular file is looked into: reading a pipe or a device would block.
+    if (info.isFile() && startProgram(path, resolve(parameters)))
         return;
     openWithDesktop(QUrl::fromLocalFile(path));
 }

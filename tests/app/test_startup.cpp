@@ -7,6 +7,7 @@
 #include "platform/MediaPlayer.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTreeView>
 
 #include <memory>
@@ -64,6 +65,16 @@ private slots:
         QVERIFY(!form->MusicList.isEmpty());
         for (const QString &music : form->MusicList)
             QVERIFY(music.startsWith(disc.Root()));
+        // Bottom to top: background, drag surface, title, buttons in order, tree and pane.
+        const QObjectList order = form->children();
+        auto at = [&](QObject *o) { return order.indexOf(o); };
+        QVERIFY(at(form->gTlo) < at(form->Image1));
+        QVERIFY(at(form->Image1) < at(form->gNazwa));
+        QVERIFY(at(form->gNazwa) < at(form->Buttons[0]));
+        for (size_t i = 1; i < form->Buttons.size(); ++i)
+            QVERIFY(at(form->Buttons[i - 1]) < at(form->Buttons[i]));
+        QVERIFY(at(form->Buttons.back()) < at(form->gMenu));
+        QVERIFY(at(form->gMenu) < at(form->gOpis));
         // Controls carry the names of the stored window.
         for (const char *name : {"gTlo", "Image1", "gNazwa", "gMenu", "gOpis", "MP", "PopMenu", "Timer1"})
             QVERIFY2(form->findChild<QObject *>(QString::fromLatin1(name)), name);

@@ -10,6 +10,7 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMouseEvent>
 
 namespace {
 
@@ -132,6 +133,24 @@ private slots:
         QCOMPARE(m_opened, QStringList{form.L_Link->LINK() + "|"});
         QCOMPARE(clicks, 0);
         QVERIFY(open);
+    }
+
+    void linkDoubleClickOpensOnce()
+    {
+        TWLabelLink link;
+        link.SetLINK(QStringLiteral("http://example.org/"));
+        link.resize(100, 20);
+        // What the window system delivers: press, release, then the second press as a
+        // double click, and its release.
+        const QPointF at(10, 10);
+        const QPointF global = link.mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(type, at, global, Qt::LeftButton, held, {});
+            QCoreApplication::sendEvent(&link, &e);
+        }
+        QCOMPARE(m_opened, QStringList{"http://example.org/|"});
     }
 
     void linkHover()

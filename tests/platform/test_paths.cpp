@@ -109,6 +109,20 @@ private slots:
         QCOMPARE(FontFamilyFor(windows), local);
     }
 
+    void fontSizes()
+    {
+        QFont f;
+        f.setPointSize(9);
+        SetFontSize(f, 12);
+        QCOMPARE(f.pointSize(), 12);
+        SetFontSize(f, -15); // a height in pixels
+        QCOMPARE(f.pixelSize(), 20);
+        SetFontSize(f, 0); // leaves the font
+        QCOMPARE(f.pixelSize(), 20);
+        SetFontSize(f, 100000);
+        QCOMPARE(f.pixelSize(), 20);
+    }
+
     void mappedFontsInstalled()
     {
         // The metric-compatible families must really be there, or text widths drift.
