@@ -91,6 +91,22 @@ int32_t TContentFile::ReadNumber()
     return v;
 }
 
+qsizetype TContentFile::CountMarkedLines(char marker) const
+{
+    const char *data = m_data.constData();
+    const char *end = data + m_data.size();
+    qsizetype count = 0;
+    for (const char *p = data + m_pos; p < end;) {
+        if (*p == marker)
+            ++count;
+        const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!lf)
+            break;
+        p = lf + 1;
+    }
+    return count;
+}
+
 QByteArray DropMarker(const QByteArray &line)
 {
     return line.isEmpty() ? line : line.mid(1);

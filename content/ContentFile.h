@@ -22,6 +22,9 @@ public:
     // (at most 32 bytes). 0 at the end of the file; EInOutError(106) when it does not convert.
     int32_t ReadNumber();
     bool AtEnd() const { return m_pos >= m_data.size(); }
+    // How many of the lines still to be read start with the marker (an upper bound of the
+    // lines of that kind before an end line), for sizing arrays once.
+    qsizetype CountMarkedLines(char marker) const;
 
 private:
     TContentFile() = default;
