@@ -490,9 +490,9 @@ private slots:
         QByteArray menu = "3.0\r\n1\r\n\x01" + junk + "\r\n";
         menu += item("0", junk, "..\\..\\..\\..\\..\\etc\\passwd", "/etc/passwd", junk + "\x05" + junk + "\x05");
         menu += item("1", "abs", "/bin/sh", "..\\" + junk);
-        // ".." leads off the disc: here to an empty device. (A device that never ends, such as
-        // /dev/zero, is read by the music library until memory runs out; not tried here.)
-        menu += "\x06..\\..\\..\\..\\..\\..\\dev\\null\r\n\x06/dev/null\r\n\x06" + junk + "\r\n\x03\r\n";
+        // ".." leads off the disc: here to devices, one of them endless; neither is music.
+        menu += "\x06..\\..\\..\\..\\..\\..\\dev\\zero\r\n\x06..\\..\\..\\..\\..\\..\\dev\\null\r\n\x06"
+                + junk + "\r\n\x03\r\n";
         disc.Write("Dane/Menu.vnlm", menu);
         QStringList shots, copies;
         SetCommandHooks({[&](const QString &f) { copies << f; }, [&](const QString &p) { shots << p; }, nullptr});
@@ -500,6 +500,7 @@ private slots:
         // The music list names files that are not music: the first one tried is reported.
         QVERIFY(m_boxes.size() <= 1);
         QCOMPARE(form->MusicList.size(), 3);
+        QVERIFY(form->MP->FileName().isEmpty());
         // Every path is the disc's root followed by what the file says: an absolute path stays
         // on the disc, ".." may leave it.
         for (const QString &music : form->MusicList)
