@@ -40,12 +40,19 @@ namespace {
 const QString kTitle = QStringLiteral("Vornelle 3");
 constexpr int kDesignWidth = 353;
 constexpr int kDesignHeight = 168;
-// Larger windows than this are not something a screen can show; sizes are kept inside it.
-constexpr int kMaxWindowSide = 16384;
+// Larger windows than this are not something a screen can show (nor a picture the program
+// accepts); sizes are kept inside it, and places within that distance of the window, so that
+// no edge runs past the range of a coordinate.
+constexpr int kMaxWindowSide = 8192;
 
 int clampSide(int32_t v)
 {
     return std::clamp<int32_t>(v, 0, kMaxWindowSide);
+}
+
+int clampPlace(int32_t v)
+{
+    return std::clamp<int32_t>(v, -kMaxWindowSide, kMaxWindowSide);
 }
 
 // The menu tree: reports presses and double clicks with their place, as the window's
@@ -442,7 +449,9 @@ void TForm1::LADUJ()
     }
 
     // Placement.
-    auto place = [](QWidget *w, const TBox &box) { w->setGeometry(box.Left, box.Top, box.Width, box.Height); };
+    auto place = [](QWidget *w, const TBox &box) {
+        w->setGeometry(clampPlace(box.Left), clampPlace(box.Top), clampSide(box.Width), clampSide(box.Height));
+    };
     place(gMenu, MenuBox);
     place(gOpis, OpisBox);
     place(gNazwa, NazwaBox);
@@ -472,7 +481,7 @@ void TForm1::LADUJ()
         button->SetCzy_Click(rec.HasClick);
         if (rec.HasClick)
             button->ObrazClick()->LoadFromFile(rec.FileC);
-        button->setGeometry(rec.Left, rec.Top, clampSide(rec.Width), clampSide(rec.Height));
+        button->setGeometry(clampPlace(rec.Left), clampPlace(rec.Top), clampSide(rec.Width), clampSide(rec.Height));
         button->SetAutoSize(false);
     }
 }

@@ -20,27 +20,7 @@
 
 #include <memory>
 
-// Sanitized builds stop at the first signed overflow.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 namespace {
-
-// LADUJ hands box and button places to setGeometry as they are; where an edge (place + size)
-// is beyond the int range the rectangle overflows, a fault the sanitized run reports. Those
-// rows wait for the places to be kept inside the screen range as the sizes already are.
-#define SKIP_EDGE_OVERFLOW(overflows)                                                              \
-    if (kSanitized && (overflows))                                                                 \
-        QSKIP("edge overflows int in LADUJ's placement (fault reported, not fixed here)")
 
 struct Box
 {
@@ -341,25 +321,22 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("overflows");
         const QSize sample(640, 420);
-        QTest::newRow("window -5 x 100000") << 0 << QByteArray("\x01" "0\x04" "100000\x04" "-5\x04") << QSize(0, 16384) << false;
-        QTest::newRow("window int max") << 0 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04") << QSize(16384, 16384) << false;
-        QTest::newRow("window int min") << 0 << QByteArray("\x01" "-2147483648\x04" "-2147483648\x04" "-2147483648\x04") << QSize(0, 0) << false;
-        QTest::newRow("corner -2") << 0 << QByteArray("\x01" "-2\x04" "420\x04" "640\x04") << sample << false;
-        QTest::newRow("menu box far") << 1 << QByteArray("\x01" "100000\x04" "-100000\x04" "100000\x04" "100000\x04") << sample << false;
-        QTest::newRow("menu box int max") << 1 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04" "2147483647\x04") << sample << true;
-        QTest::newRow("menu box huge size") << 1 << QByteArray("\x01" "10\x04" "10\x04" "2147483647\x04" "2147483647\x04") << sample << true;
-        QTest::newRow("pane box negative") << 2 << QByteArray("\x01" "-2147483648\x04" "-2147483648\x04" "-5\x04" "-2147483648\x04") << sample << true;
-        QTest::newRow("title box int max") << 3 << QByteArray("\x01" "2147483647\x04" "-2147483648\x04" "2147483647\x04" "2147483647\x04") << sample << true;
+        QTest::newRow("window -5 x 100000") << 0 << QByteArray("\x01" "0\x04" "100000\x04" "-5\x04") << QSize(0, 8192);
+        QTest::newRow("window int max") << 0 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04") << QSize(8192, 8192);
+        QTest::newRow("window int min") << 0 << QByteArray("\x01" "-2147483648\x04" "-2147483648\x04" "-2147483648\x04") << QSize(0, 0);
+        QTest::newRow("corner -2") << 0 << QByteArray("\x01" "-2\x04" "420\x04" "640\x04") << sample;
+        QTest::newRow("menu box far") << 1 << QByteArray("\x01" "100000\x04" "-100000\x04" "100000\x04" "100000\x04") << sample;
+        QTest::newRow("menu box int max") << 1 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04" "2147483647\x04") << sample;
+        QTest::newRow("menu box huge size") << 1 << QByteArray("\x01" "10\x04" "10\x04" "2147483647\x04" "2147483647\x04") << sample;
+        QTest::newRow("pane box negative") << 2 << QByteArray("\x01" "-2147483648\x04" "-2147483648\x04" "-5\x04" "-2147483648\x04") << sample;
+        QTest::newRow("title box int max") << 3 << QByteArray("\x01" "2147483647\x04" "-2147483648\x04" "2147483647\x04" "2147483647\x04") << sample;
     }
     void absurdSizes()
     {
         QFETCH(int, line);
         QFETCH(QByteArray, text);
         QFETCH(QSize, size);
-        QFETCH(bool, overflows);
-        SKIP_EDGE_OVERFLOW(overflows);
         DiscFixture disc;
         disc.Write("Dane/Skin.vnls", skinWith(disc, line, text));
         auto form = start(disc);
@@ -373,17 +350,14 @@ private slots:
     void absurdButton_data()
     {
         QTest::addColumn<QByteArray>("place"); // top, left, height, width
-        QTest::addColumn<bool>("overflows");
-        QTest::newRow("int max") << QByteArray("2147483647\x04" "2147483647\x04" "2147483647\x04" "2147483647") << true;
-        QTest::newRow("int min") << QByteArray("-2147483648\x04" "-2147483648\x04" "-2147483648\x04" "-2147483648") << true;
-        QTest::newRow("far off") << QByteArray("-100000\x04" "100000\x04" "100000\x04" "100000") << false;
-        QTest::newRow("negative size") << QByteArray("10\x04" "10\x04" "-5\x04" "-100000") << false;
+        QTest::newRow("int max") << QByteArray("2147483647\x04" "2147483647\x04" "2147483647\x04" "2147483647");
+        QTest::newRow("int min") << QByteArray("-2147483648\x04" "-2147483648\x04" "-2147483648\x04" "-2147483648");
+        QTest::newRow("far off") << QByteArray("-100000\x04" "100000\x04" "100000\x04" "100000");
+        QTest::newRow("negative size") << QByteArray("10\x04" "10\x04" "-5\x04" "-100000");
     }
     void absurdButton()
     {
         QFETCH(QByteArray, place);
-        QFETCH(bool, overflows);
-        SKIP_EDGE_OVERFLOW(overflows);
         DiscFixture disc;
         QByteArray skin = disc.Read("Dane/Skin.vnls");
         skin.replace("\x02Uruchom\x04" "334\x04" "44\x04" "56\x04" "56", "\x02Uruchom\x04" + place);
