@@ -16,16 +16,6 @@ popups() {
   echo "$n"
 }
 
-# Waits up to $1 tenths of a second for a command to succeed.
-wait_for() {
-  local tries=$1; shift
-  for _ in $(seq 1 "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 # Presses the left button at a screen point, moves by (dx, dy) in steps, releases.
 drag() {
   local x=$1 y=$2 dx=$3 dy=$4 i

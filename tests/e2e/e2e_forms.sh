@@ -8,16 +8,6 @@ start_x
 
 OPAQUE=4294967295
 
-# Waits up to $1 tenths of a second for a command to succeed.
-wait_for() {
-  local tries=$1; shift
-  for _ in $(seq 1 "$tries"); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 viewable() {
   xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
 }

@@ -33,6 +33,16 @@ copy_disc() {
   echo "$dest"
 }
 
+# Waits up to $1 tenths of a second for a command to succeed.
+wait_for() {
+  local tries=$1; shift
+  for _ in $(seq 1 "$tries"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Starts the player of a disc folder; sets PLAYER_PID.
 run_player() {
   "$1/vornelle" >"$WORK/player.log" 2>&1 &
