@@ -171,16 +171,17 @@ QImage DecodeJpegFile(const QString &path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw EInvalidGraphic("Cannot open file " + QFile::encodeName(path));
-    // A mapped file is read in place; a file that cannot be mapped (a pipe, an empty file) is
-    // read whole.
-    QByteArray whole;
-    const uchar *data = file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    qint64 size = file.size();
-    if (!data) {
-        whole = file.readAll();
-        data = reinterpret_cast<const uchar *>(whole.constData());
-        size = whole.size();
-    }
+    // Read whole rather than mapped: a disc taken out while a mapped file is decoded would
+    // end the program with a bus error instead of a read error.
+    // No picture the program accepts needs more than this many bytes of file.
+    constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
+    if (file.size() > kMaxFileBytes)
+        throw EInvalidGraphic("JPEG file too large (" + QFile::encodeName(path) + ")");
+    const QByteArray whole = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInvalidGraphic("Cannot read file " + QFile::encodeName(path));
+    const auto *data = reinterpret_cast<const uchar *>(whole.constData());
+    const qint64 size = whole.size();
     Decoder decoder;
     if (!decode(decoder, data, static_cast<unsigned long>(size)))
         throw EInvalidGraphic(QByteArray(decoder.message) + " (" + QFile::encodeName(path) + ")");
