@@ -160,6 +160,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/pwned")));
     }
 
+    // A script without the execute bit runs through its interpreter line as the kernel reads
+    // it: the interpreter, the rest of the line as one argument, the script, the folder.
+    void interpreterLineAsTheKernelReadsIt()
+    {
+        const QString dir = m_work + QStringLiteral("/interp");
+        QVERIFY(QDir().mkpath(dir));
+        const QString marker = m_dir.path() + QStringLiteral("/marker-interp");
+        const QString recorder = dir + QStringLiteral("/recorder");
+        QVERIFY(writeFile(recorder, "#!/bin/sh\nprintf '%s|%s|%s' \"$1\" \"$2\" \"$3\" > " + quoted(marker) + "\n", kExec));
+        const QString script = dir + QStringLiteral("/run.sh");
+        QVERIFY(writeFile(script, "#!" + QFile::encodeName(recorder) + " a  b\necho never\n", kReadWrite));
+        ShellOpen(script, dir + QLatin1Char('/'));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(marker)), "a  b|" + script + "|" + dir + "/", 5000);
+    }
+
     // A binary program gets its one argument as well; spaces do not split it.
     void elfGetsOneArgument()
     {
