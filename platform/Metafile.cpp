@@ -7,7 +7,9 @@
 #include <QSvgRenderer>
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 #include <emf2svg.h>
@@ -130,10 +132,14 @@ QImage RenderEmf(const QByteArray &data)
 {
     // The header record: type 1, the frame in hundredths of a millimetre at offset 24, the
     // signature " EMF" at offset 40.
-    if (data.size() < 88 || qFromLittleEndian<quint32>(data.constData()) != 1
-        || qFromLittleEndian<quint32>(data.constData() + 40) != 0x464D4520)
+    if (data.size() < 88)
         throw EInvalidGraphic("Invalid metafile");
-    const auto at = [&](int offset) { return double(qFromLittleEndian<qint32>(data.constData() + offset)); };
+    // Read from a copy of the header, so that no read can reach past it.
+    std::array<char, 88> header;
+    std::memcpy(header.data(), data.constData(), header.size());
+    if (qFromLittleEndian<quint32>(header.data()) != 1 || qFromLittleEndian<quint32>(header.data() + 40) != 0x464D4520)
+        throw EInvalidGraphic("Invalid metafile");
+    const auto at = [&](int offset) { return double(qFromLittleEndian<qint32>(header.data() + offset)); };
     const double frameWidth = at(32) - at(24);
     const double frameHeight = at(36) - at(28);
     const double width = std::round(frameWidth * kPixelsPerInch / 2540.0);
