@@ -4,39 +4,55 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// The entry of a folder that matches a name, exactly or else ignoring letter case; empty
+// when there is none.
+QString matchIn(const QString &folder, const QString &name)
+{
+    if (QFileInfo::exists(folder + name))
+        return name;
+    const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    }
+    return {};
+}
+
+} // namespace
+
 QString LocalPath(const QString &contentPath)
 {
-    QString path = contentPath;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (path.isEmpty() || QFileInfo::exists(path))
-        return path;
+    if (contentPath.isEmpty() || QFileInfo::exists(contentPath))
+        return contentPath;
 
-    const bool absolute = path.startsWith(QLatin1Char('/'));
-    const QStringList parts = path.split(QLatin1Char('/'));
+    // Folders are separated by '/' (the disc's place on this system) and by '\' (paths as
+    // the content files write them). A name that really holds a backslash, as a folder of
+    // this system may, is kept whole where it exists.
+    const bool absolute = contentPath.startsWith(QLatin1Char('/'));
     QString resolved = absolute ? QStringLiteral("/") : QString();
     bool matching = true;
+    const QStringList parts = contentPath.split(QLatin1Char('/'));
     for (qsizetype i = absolute ? 1 : 0; i < parts.size(); ++i) {
         const QString &part = parts[i];
-        QString name = part;
-        const QString candidate = resolved + part;
-        if (matching && !part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
-            && !QFileInfo::exists(candidate)) {
-            const QDir dir(resolved.isEmpty() ? QStringLiteral(".") : resolved);
-            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                      | QDir::NoDotAndDotDot);
-            name.clear();
-            for (const QString &entry : entries) {
-                if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                    name = entry;
-                    break;
+        const bool whole = part.contains(QLatin1Char('\\')) && matching && QFileInfo::exists(resolved + part);
+        const QStringList names = whole ? QStringList{part} : part.split(QLatin1Char('\\'));
+        for (qsizetype j = 0; j < names.size(); ++j) {
+            const QString &name = names[j];
+            QString found = name;
+            if (matching && !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")) {
+                found = matchIn(resolved, name);
+                if (found.isEmpty()) {
+                    found = name;
+                    matching = false;
                 }
             }
-            if (name.isEmpty()) {
-                name = part;
-                matching = false;
-            }
+            resolved += found;
+            if (j + 1 < names.size())
+                resolved += QLatin1Char('/');
         }
-        resolved += name;
         if (i + 1 < parts.size())
             resolved += QLatin1Char('/');
     }

@@ -30,6 +30,7 @@ private slots:
         touch(QString::fromUtf8("Gry/Demo/Setup.EXE"));
         touch(QString::fromUtf8("Zrzuty/Żółw.bmp"));
         touch(QStringLiteral("exact/a b.txt"));
+        touch(QStringLiteral("mount\\point/Gry/Setup.exe"));
     }
 
     void localPath_data()
@@ -41,6 +42,8 @@ private slots:
         QTest::newRow("exact with space") << "exact\\a b.txt" << "exact/a b.txt";
         QTest::newRow("missing tail kept") << "gry\\nothing\\x.txt" << "Gry/nothing/x.txt";
         QTest::newRow("folder") << "gry\\" << "Gry/";
+        // A folder of this system whose name holds a backslash, under a content path.
+        QTest::newRow("backslash in a real name") << "mount\\point/gry\\setup.exe" << "mount\\point/Gry/Setup.exe";
     }
     void localPath()
     {
