@@ -17,13 +17,18 @@ def enc(text):
     return text.encode("cp1250")
 
 
-def menu(src):
-    out = []
+def entries(src):
+    """Yields each source line that is not blank or a comment, as (line, first word, rest)."""
     for raw in src.read_text(encoding="utf-8").splitlines():
         line = raw.strip()
-        if not line or line.startswith("#"):
-            continue
-        word, _, rest = line.partition(" ")
+        if line and not line.startswith("#"):
+            word, _, rest = line.partition(" ")
+            yield raw, word, rest
+
+
+def menu(src):
+    out = []
+    for raw, word, rest in entries(src):
         if word == "version":
             out.append(enc(rest))
         elif word == "number":
@@ -47,11 +52,7 @@ def menu(src):
 
 def skin(src):
     out = []
-    for raw in src.read_text(encoding="utf-8").splitlines():
-        line = raw.strip()
-        if not line or line.startswith("#"):
-            continue
-        word, _, rest = line.partition(" ")
+    for _, word, rest in entries(src):
         fields = [p.strip() for p in rest.split("|")]
         marker = {"window": b"\x01", "box": b"\x01", "button": b"\x02", "fonts": b"\x03"}[word]
         out.append(marker + b"".join(enc(f) + FIELD for f in fields))

@@ -2,7 +2,7 @@
 // pictures, empty music, paths that leave the disc. Each ends in the program's error box or
 // in its quiet behaviour, never in a crash. Large files are made here, never stored.
 
-#include "DiscFixture.h"
+#include "StartHarness.h"
 #include "TestMain.h"
 
 #include "app/Unit1.h"
@@ -21,12 +21,6 @@
 #include <memory>
 
 namespace {
-
-struct Box
-{
-    QString text;
-    unsigned flags;
-};
 
 const QByteArray kHead = "3.0\r\n1\r\n\x01Hostile\r\n";
 
@@ -90,14 +84,10 @@ class TestHostile : public QObject
     Q_OBJECT
 
 private:
-    QList<Box> m_boxes;
+    StartHarness m_harness;
+    QList<StartHarness::Box> &m_boxes = m_harness.boxes;
 
-    std::unique_ptr<TForm1> start(const DiscFixture &disc)
-    {
-        m_boxes.clear();
-        Application().ClearTerminate();
-        return std::make_unique<TForm1>(disc.Root());
-    }
+    std::unique_ptr<TForm1> start(const DiscFixture &disc) { return m_harness.Start(disc); }
 
     // Shows the window and lets it paint once, the way the program shows it.
     static void showAndPaint(TForm1 &form)
@@ -121,10 +111,7 @@ private:
 private slots:
     void initTestCase()
     {
-        Application().SetMessageBoxHook([this](const QString &text, const QString &, unsigned flags) {
-            m_boxes.append({text, flags});
-            return int(IDOK);
-        });
+        m_harness.RecordBoxes();
     }
 
     // ---- Menu file ------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-#include "DiscFixture.h"
+#include "StartHarness.h"
 #include "TestMain.h"
 
 #include "app/Unit1.h"
@@ -12,38 +12,20 @@
 
 #include <memory>
 
-namespace {
-
-struct Box
-{
-    QString text;
-    QString caption;
-    unsigned flags;
-};
-
-} // namespace
-
 class TestStartup : public QObject
 {
     Q_OBJECT
 
 private:
-    QList<Box> m_boxes;
+    StartHarness m_harness;
+    QList<StartHarness::Box> &m_boxes = m_harness.boxes;
 
-    std::unique_ptr<TForm1> start(const DiscFixture &disc)
-    {
-        m_boxes.clear();
-        Application().ClearTerminate();
-        return std::make_unique<TForm1>(disc.Root());
-    }
+    std::unique_ptr<TForm1> start(const DiscFixture &disc) { return m_harness.Start(disc); }
 
 private slots:
     void initTestCase()
     {
-        Application().SetMessageBoxHook([this](const QString &text, const QString &caption, unsigned flags) {
-            m_boxes.append({text, caption, flags});
-            return int(IDOK);
-        });
+        m_harness.RecordBoxes();
     }
 
     void sampleDisc()

@@ -1,7 +1,8 @@
 #include "content/ContentFile.h"
 #include "content/SysUtils.h"
 
-#include <QTemporaryDir>
+#include "ScratchFiles.h"
+
 #include <QTest>
 
 #include <cerrno>
@@ -12,17 +13,7 @@ class TestContentFile : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString write(const QByteArray &bytes)
-    {
-        static int n = 0;
-        const QString path = m_dir.filePath(QStringLiteral("f%1").arg(n++));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
+    ScratchFiles m_files;
 
 private slots:
     void lines_data()
@@ -41,7 +32,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QList<QByteArray>, lines);
-        TContentFile f(write(file));
+        TContentFile f(m_files.Write(file));
         for (const QByteArray &expected : lines)
             QCOMPARE(f.ReadLine(), expected);
     }
@@ -176,7 +167,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(int, value);
         QFETCH(QByteArray, nextLine);
-        TContentFile f(write(file));
+        TContentFile f(m_files.Write(file));
         QCOMPARE(f.ReadNumber(), value);
         f.ReadLine(); // the rest of the number's line
         QCOMPARE(f.ReadLine(), nextLine);
@@ -184,7 +175,7 @@ private slots:
 
     void readNumberFails()
     {
-        TContentFile f(write("1.5\n"));
+        TContentFile f(m_files.Write("1.5\n"));
         try {
             f.ReadNumber();
             QFAIL("converted 1.5");
@@ -240,14 +231,14 @@ private slots:
 
     void openFailures()
     {
-        QVERIFY_THROWS_EXCEPTION(EInOutError, TContentFile(m_dir.filePath("missing")));
+        QVERIFY_THROWS_EXCEPTION(EInOutError, TContentFile(m_files.FilePath("missing")));
         try {
-            TContentFile f(m_dir.filePath("missing"));
+            TContentFile f(m_files.FilePath("missing"));
         } catch (const EInOutError &e) {
             QCOMPARE(e.ErrorCode(), 2);
         }
         if (geteuid() != 0) {
-            const QString path = write("x");
+            const QString path = m_files.Write("x");
             chmod(QFile::encodeName(path).constData(), 0);
             try {
                 TContentFile f(path);

@@ -1,7 +1,8 @@
 #include "content/MenuFile.h"
 #include "content/SysUtils.h"
 
-#include <QTemporaryDir>
+#include "ScratchFiles.h"
+
 #include <QTest>
 
 namespace {
@@ -38,17 +39,7 @@ class TestMenuFile : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-
-    QString write(const QByteArray &bytes)
-    {
-        static int n = 0;
-        const QString path = m_dir.filePath(QStringLiteral("m%1.vnlm").arg(n++));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return path;
-    }
+    ScratchFiles m_files{QStringLiteral(".vnlm")};
 
 private slots:
     void levels_data()
@@ -77,7 +68,7 @@ private slots:
         TMenuContent c;
         QString got;
         try {
-            QCOMPARE(ReadMenuFile(write(menuWithLevels(levels)), c), TLoadResult::Loaded);
+            QCOMPARE(ReadMenuFile(m_files.Write(menuWithLevels(levels)), c), TLoadResult::Loaded);
         } catch (const Exception &e) {
             got = QString::fromLatin1(e.Message());
         }
@@ -101,7 +92,7 @@ private slots:
     {
         // In the jump case the nodes F, D and E show the records of D, E and F.
         TMenuContent c;
-        ReadMenuFile(write(menuWithLevels({0, 1, 2, 0, 3, 2})), c);
+        ReadMenuFile(m_files.Write(menuWithLevels({0, 1, 2, 0, 3, 2})), c);
         QCOMPARE(c.Nodes.Item(3)->Text(), QByteArray("F"));
         QCOMPARE(c.MenuRecs[3].Caption, QByteArray("D"));
         QCOMPARE(c.Nodes.Item(5)->Text(), QByteArray("E"));
@@ -122,7 +113,7 @@ private slots:
                                 "\x06never\n";
         TMenuContent c;
         try {
-            QCOMPARE(ReadMenuFile(write(file), c), TLoadResult::Loaded);
+            QCOMPARE(ReadMenuFile(m_files.Write(file), c), TLoadResult::Loaded);
         } catch (const Exception &e) {
             QFAIL(e.what());
         }
@@ -161,7 +152,7 @@ private slots:
         QFETCH(bool, title);
         QFETCH(int, items);
         TMenuContent c;
-        QCOMPARE(ReadMenuFile(write(file), c), TLoadResult::Loaded);
+        QCOMPARE(ReadMenuFile(m_files.Write(file), c), TLoadResult::Loaded);
         QCOMPARE(c.TerminateRequested, terminate);
         QCOMPARE(c.HasTitle, title);
         QCOMPARE(int(c.MenuRecs.size()), items);
@@ -187,7 +178,7 @@ private slots:
         QFETCH(int, records);
         TMenuContent c;
         try {
-            ReadMenuFile(write(file), c);
+            ReadMenuFile(m_files.Write(file), c);
             QFAIL("no error");
         } catch (const Exception &e) {
             QCOMPARE(e.Message(), message);
@@ -198,8 +189,8 @@ private slots:
     void missing()
     {
         TMenuContent c;
-        QCOMPARE(ReadMenuFile(m_dir.filePath("nothing.vnlm"), c), TLoadResult::Missing);
-        QCOMPARE(ReadMenuFile(m_dir.path(), c), TLoadResult::Missing); // a folder is no file
+        QCOMPARE(ReadMenuFile(m_files.FilePath("nothing.vnlm"), c), TLoadResult::Missing);
+        QCOMPARE(ReadMenuFile(m_files.Path(), c), TLoadResult::Missing); // a folder is no file
     }
 };
 

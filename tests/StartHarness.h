@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DiscFixture.h"
+
+#include "app/Unit1.h"
+#include "platform/Application.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+// Starts the main window on a disc the way the program does, recording every message box
+// instead of showing it.
+class StartHarness
+{
+public:
+    struct Box
+    {
+        QString text;
+        QString caption;
+        unsigned flags;
+    };
+
+    QList<Box> boxes;
+
+    // Call once, from initTestCase.
+    void RecordBoxes()
+    {
+        Application().SetMessageBoxHook([this](const QString &text, const QString &caption, unsigned flags) {
+            boxes.append({text, caption, flags});
+            return int(IDOK);
+        });
+    }
+
+    std::unique_ptr<TForm1> Start(const DiscFixture &disc)
+    {
+        boxes.clear();
+        Application().ClearTerminate();
+        return std::make_unique<TForm1>(disc.Root());
+    }
+};
