@@ -15,7 +15,7 @@
 # Closing through the close button then logs the falling values before the window goes.
 source "$(dirname "$0")/lib.sh"
 start_x
-command -v xcompmgr >/dev/null || fail "xcompmgr is not installed"
+require xcompmgr:xcompmgr
 
 xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
 PIDS+=($!)

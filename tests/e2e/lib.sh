@@ -16,6 +16,16 @@ fail() {
   exit 1
 }
 
+# Fails at once, naming the Debian package, when a tool the scripts use is missing.
+require() {
+  local tool package
+  for pair in "$@"; do
+    tool=${pair%%:*} package=${pair#*:}
+    command -v "$tool" >/dev/null || fail "$tool is not installed (Debian package $package)"
+  done
+}
+require Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils xprop:x11-utils import:imagemagick convert:imagemagick
+
 start_x() {
   exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
   PIDS+=($!)

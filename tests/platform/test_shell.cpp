@@ -98,8 +98,12 @@ private slots:
         // Whatever is not ours must not reach a real browser.
         qputenv("BROWSER", "/bin/false");
 
+        // Without these, xdg-open's generic path finds no type or no opener, and every case
+        // would wait out its timeout for a handler that is never started.
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
-            QSKIP("xdg-open is not installed");
+            QFAIL("xdg-open is not installed (Debian package xdg-utils)");
+        if (QStandardPaths::findExecutable(QStringLiteral("mimetype")).isEmpty())
+            QFAIL("mimetype is not installed (Debian package libfile-mimeinfo-perl)");
 
         const QString handler = base + QStringLiteral("/handler.sh");
         QVERIFY(writeFile(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> " + quoted(m_log) + "\n", kExec));
