@@ -26,7 +26,7 @@ int VornelleMain(int argc, char **argv)
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Vornelle 3"));
 
-    auto form1 = std::make_unique<TForm1>(ExecutableDir());
+    auto form1 = std::make_unique<TForm1>(DiscRootDir());
     if (form1->Abandoned()) {
         // Nothing is shown for a folder that is not a disc; a terminal still learns why.
         std::fprintf(stderr, "vornelle: no Dane/Menu.vnlm or Dane/Skin.vnls beside the program\n");

@@ -72,14 +72,21 @@ QByteArray TContentFile::ReadLine()
     }
     line.truncate(out - line.constData());
     m_pos = lf ? end + 1 : n;
+    m_line = m_nextLine;
+    if (lf)
+        ++m_nextLine;
     return line;
 }
 
 int32_t TContentFile::ReadNumber()
 {
     const qsizetype n = m_data.size();
-    while (m_pos < n && uint8_t(m_data[m_pos]) <= 0x20)
+    while (m_pos < n && uint8_t(m_data[m_pos]) <= 0x20) {
+        if (m_data[m_pos] == '\n')
+            ++m_nextLine;
         ++m_pos;
+    }
+    m_line = m_nextLine;
     if (m_pos >= n)
         return 0;
     const qsizetype start = m_pos;

@@ -22,6 +22,8 @@ public:
     // (at most 32 bytes). 0 at the end of the file; EInOutError(106) when it does not convert.
     int32_t ReadNumber();
     bool AtEnd() const { return m_pos >= m_data.size(); }
+    // The number (from 1) of the line where the last line or number read began.
+    int LineNumber() const { return m_line; }
     // How many of the lines still to be read start with the marker (an upper bound of the
     // lines of that kind before an end line), for sizing arrays once.
     qsizetype CountMarkedLines(char marker) const;
@@ -31,6 +33,8 @@ private:
 
     QByteArray m_data;
     qsizetype m_pos = 0;
+    int m_line = 0;
+    int m_nextLine = 1;
 };
 
 // Real content files are a few hundred kilobytes; a file is held whole while it is read, so

@@ -1,6 +1,8 @@
 #include "content/MenuFile.h"
 
 #include "content/ContentFile.h"
+#include "content/ContentFormat.h"
+#include "content/ContentObserver.h"
 #include "content/SysUtils.h"
 
 #include <QFileInfo>
@@ -9,18 +11,37 @@
 
 namespace {
 
-constexpr int kTitle = 0x01;
-constexpr int kItem = 0x02;
-constexpr int kEnd = 0x03;
-constexpr int kMusic = 0x06;
+constexpr int kTitle = kMenuTitleMarker;
+constexpr int kItem = kMenuItemMarker;
+constexpr int kEnd = kMenuEndMarker;
+constexpr int kMusic = kMenuMusicMarker;
 
-void readItem(const QByteArray &line, TMenuContent &c, uint16_t &previous)
+// Where a checker follows the reading: the line being read, and whether the tree still
+// follows the file (after an error no item is placed any more).
+struct Checking
+{
+    TContentObserver *observer = nullptr;
+    int line = 0;
+    bool treeStopped = false;
+};
+
+void readItem(const QByteArray &line, TMenuContent &c, uint16_t &previous, Checking &check)
 {
     const int i = int(c.MenuRecs.size());
     c.MenuRecs.emplace_back();
     const QByteArray rest = DropMarker(line);
     TFieldReader fields(rest);
-    const uint16_t level = ToWord(StrToInt(fields.Next()));
+    uint16_t level = 0;
+    if (!check.observer) {
+        level = ToWord(StrToInt(fields.Next()));
+    } else {
+        try {
+            level = ToWord(StrToInt(fields.Next()));
+        } catch (const EConvertError &e) {
+            check.observer->Error(check.line, 1, e.Message());
+            check.treeStopped = true;
+        }
+    }
     TMenuRec &rec = c.MenuRecs.back();
     rec.Caption = fields.Next();
     rec.Target = fields.Next();
@@ -28,20 +49,34 @@ void readItem(const QByteArray &line, TMenuContent &c, uint16_t &previous)
     rec.Description = fields.Next();
 
     TTreeNodes &nodes = c.Nodes;
-    if (level == 0) {
-        nodes.Add(nodes.TopItem(), rec.Caption);
-    } else if (level == previous) {
-        nodes.Add(nodes.Item(i - 1), rec.Caption);
-    } else if (level > previous) {
-        nodes.AddChild(nodes.Item(i - 1), rec.Caption);
-    } else {
-        // Back up: the nearest earlier node of that depth (node 0, at depth 0, never is).
-        // The last node of a depth is the nearest one looking back from the end.
-        if (TTreeNode *node = nodes.LastAtDepth(level))
-            nodes.Add(node, rec.Caption);
+    TTreeNode *made = nullptr;
+    if (check.observer && check.treeStopped) {
+        check.observer->MenuItem(i, check.line, level, nullptr);
+        return;
     }
-    previous = level;
-    c.MenuRecs[size_t(i)].Node = nodes.Item(i)->DataSlot();
+    try {
+        if (level == 0) {
+            made = nodes.Add(nodes.TopItem(), rec.Caption);
+        } else if (level == previous) {
+            made = nodes.Add(nodes.Item(i - 1), rec.Caption);
+        } else if (level > previous) {
+            made = nodes.AddChild(nodes.Item(i - 1), rec.Caption);
+        } else {
+            // Back up: the nearest earlier node of that depth (node 0, at depth 0, never is).
+            // The last node of a depth is the nearest one looking back from the end.
+            if (TTreeNode *node = nodes.LastAtDepth(level))
+                made = nodes.Add(node, rec.Caption);
+        }
+        previous = level;
+        c.MenuRecs[size_t(i)].Node = nodes.Item(i)->DataSlot();
+    } catch (const EListError &e) {
+        if (!check.observer)
+            throw;
+        check.observer->Error(check.line, 1, e.Message());
+        check.treeStopped = true;
+    }
+    if (check.observer)
+        check.observer->MenuItem(i, check.line, level, made);
 }
 
 } // namespace
@@ -55,17 +90,26 @@ TLoadResult ReadMenuFile(const QString &path, TMenuContent &c)
     return TLoadResult::Loaded;
 }
 
-void ParseMenu(TContentFile &file, TMenuContent &c)
+void ParseMenu(TContentFile &file, TMenuContent &c, TContentObserver *observer)
 {
+    Checking check{observer};
     // Indexes are whole when reading ends, also when it ends at an error.
     struct Numbered
     {
         const TTreeNodes &nodes;
         ~Numbered() { nodes.Renumber(); }
     } numbered{c.Nodes};
-    if (file.ReadLine() != "3.0")
+    if (file.ReadLine() != kMenuVersion)
         c.TerminateRequested = true;
-    file.ReadNumber();
+    if (!observer) {
+        file.ReadNumber();
+    } else {
+        try {
+            file.ReadNumber();
+        } catch (const EInOutError &e) {
+            observer->Error(file.LineNumber(), 0, e.Message());
+        }
+    }
     file.ReadLine();
 
     const QByteArray title = file.ReadLine();
@@ -83,12 +127,20 @@ void ParseMenu(TContentFile &file, TMenuContent &c)
     // An empty line is skipped; the end of the file ends the list like an end line.
     while (!file.AtEnd()) {
         const QByteArray line = file.ReadLine();
+        check.line = file.LineNumber();
         const int marker = Marker(line);
-        if (marker == kItem)
-            readItem(line, c, previous);
-        else if (marker == kMusic)
+        if (marker == kItem) {
+            readItem(line, c, previous, check);
+        } else if (marker == kMusic) {
             c.MusicPaths.push_back(DropMarker(line));
-        else if (marker == kEnd)
+            if (observer)
+                observer->MenuMusic(int(c.MusicPaths.size()) - 1, check.line);
+        } else if (marker == kEnd) {
+            if (observer)
+                observer->MenuEnd(check.line);
             break;
+        } else if (observer) {
+            observer->MenuSkipped(check.line, marker);
+        }
     }
 }

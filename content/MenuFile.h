@@ -38,5 +38,7 @@ enum class TLoadResult { Loaded, Missing };
 TLoadResult ReadMenuFile(const QString &path, TMenuContent &content);
 
 class TContentFile;
-// The same from an open content file, from its first line on.
-void ParseMenu(TContentFile &file, TMenuContent &content);
+class TContentObserver;
+// The same from an open content file, from its first line on. With an observer, errors are
+// reported to it and reading goes on (see TContentObserver).
+void ParseMenu(TContentFile &file, TMenuContent &content, TContentObserver *observer = nullptr);

@@ -1,6 +1,8 @@
 #include "content/SkinFile.h"
 
 #include "content/ContentFile.h"
+#include "content/ContentFormat.h"
+#include "content/ContentObserver.h"
 #include "content/SysUtils.h"
 
 #include <QFileInfo>
@@ -28,53 +30,103 @@ TFontStyles ApplyStyleCode(TFontStyles style, int32_t c)
 
 namespace {
 
-constexpr int kButton = 0x02;
-constexpr int kFonts = 0x03;
+constexpr int kButton = kSkinButtonMarker;
+constexpr int kFonts = kSkinFontsMarker;
 
-void readBox(TContentFile &file, TBox &box)
+// Converts fields one after another. Without an observer a field that does not convert throws,
+// as the player reads; with one, it is reported with its line and field and counts as 0 or no.
+class Fields final
+{
+public:
+    Fields(const QByteArray &rest, TContentObserver *observer, int line)
+        : m_reader(rest)
+        , m_observer(observer)
+        , m_line(line)
+    {
+    }
+
+    QByteArray Text()
+    {
+        ++m_field;
+        return m_reader.Next();
+    }
+    int32_t Int()
+    {
+        const QByteArray text = Text();
+        if (!m_observer)
+            return StrToInt(text);
+        try {
+            return StrToInt(text);
+        } catch (const EConvertError &e) {
+            m_observer->Error(m_line, m_field, e.Message());
+            return 0;
+        }
+    }
+    bool Bool()
+    {
+        const QByteArray text = Text();
+        if (!m_observer)
+            return StrToBool(text);
+        try {
+            return StrToBool(text);
+        } catch (const EConvertError &e) {
+            m_observer->Error(m_line, m_field, e.Message());
+            return false;
+        }
+    }
+
+private:
+    TFieldReader m_reader;
+    TContentObserver *m_observer;
+    int m_line;
+    int m_field = 0;
+};
+
+void readBox(TContentFile &file, TBox &box, TContentObserver *observer)
 {
     const QByteArray rest = DropMarker(file.ReadLine());
-    TFieldReader f(rest);
-    box.Top = StrToInt(f.Next());
-    box.Left = StrToInt(f.Next());
-    box.Height = StrToInt(f.Next());
-    box.Width = StrToInt(f.Next());
+    Fields f(rest, observer, file.LineNumber());
+    box.Top = f.Int();
+    box.Left = f.Int();
+    box.Height = f.Int();
+    box.Width = f.Int();
 }
 
-void readButton(const QByteArray &line, int n, const QString &skinDir, TEBatonArray &recs)
+void readButton(const QByteArray &line, int n, const QString &skinDir, TEBatonArray &recs,
+                TContentObserver *observer, int lineNumber)
 {
     const QByteArray rest = DropMarker(line);
     recs.emplace_back();
     TBatonRec &b = recs.back();
-    TFieldReader f(rest);
-    b.Name = f.Next();
-    b.Top = StrToInt(f.Next());
-    b.Left = StrToInt(f.Next());
-    b.Height = StrToInt(f.Next());
-    b.Width = StrToInt(f.Next());
-    b.Transparent = StrToBool(f.Next());
-    b.Action = ToByte(StrToInt(f.Next()));
-    b.HasOver = StrToBool(f.Next());
-    b.HasClick = StrToBool(f.Next());
-    b.Target = f.Next();
+    Fields f(rest, observer, lineNumber);
+    b.Name = f.Text();
+    b.Top = f.Int();
+    b.Left = f.Int();
+    b.Height = f.Int();
+    b.Width = f.Int();
+    b.Transparent = f.Bool();
+    b.Action = ToByte(f.Int());
+    b.HasOver = f.Bool();
+    b.HasClick = f.Bool();
+    b.Target = f.Text();
     const QString stem = skinDir + QString::number(n);
-    b.FileA = stem + QStringLiteral("_A.bmp");
-    b.FileB = stem + QStringLiteral("_B.bmp");
-    b.FileC = stem + QStringLiteral("_C.bmp");
+    b.FileA = stem + QLatin1String(kButtonNormalSuffix);
+    b.FileB = stem + QLatin1String(kButtonHoverSuffix);
+    b.FileC = stem + QLatin1String(kButtonClickSuffix);
 }
 
-void readFonts(const QByteArray &line, TSkinFontSink &sink)
+void readFonts(const QByteArray &line, TSkinFontSink &sink, TContentObserver *observer, int lineNumber)
 {
     const QByteArray rest = DropMarker(line);
-    TFieldReader f(rest);
+    Fields f(rest, observer, lineNumber);
     for (TSkinControl c : {TSkinControl::Nazwa, TSkinControl::Menu, TSkinControl::Opis}) {
-        sink.SetFontName(c, f.Next());
-        sink.SetFontSize(c, StrToInt(f.Next()));
-        sink.SetFontColor(c, StrToInt(f.Next()));
-        sink.SetFontStyleCode(c, StrToInt(f.Next()));
+        sink.SetFontName(c, f.Text());
+        sink.SetFontSize(c, f.Int());
+        sink.SetFontColor(c, f.Int());
+        sink.SetFontStyleCode(c, f.Int());
     }
-    sink.SetColor(TSkinControl::Menu, StrToInt(f.Next()));
-    sink.SetColor(TSkinControl::Opis, StrToInt(f.Next()));
+    sink.SetColor(TSkinControl::Menu, f.Int());
+    sink.SetColor(TSkinControl::Opis, f.Int());
 }
 
 } // namespace
@@ -89,27 +141,33 @@ TSkinResult ReadSkinFile(const QString &path, const QString &dataDir, TSkinConte
     return TSkinResult::Loaded;
 }
 
-void ParseSkin(TContentFile &file, const QString &dataDir, TSkinContent &c, TSkinFontSink &fonts)
+void ParseSkin(TContentFile &file, const QString &dataDir, TSkinContent &c, TSkinFontSink &fonts,
+               TContentObserver *observer)
 {
     const QByteArray first = DropMarker(file.ReadLine());
-    TFieldReader f(first);
-    c.Tlo.Corner = StrToInt(f.Next());
-    c.Tlo.Height = StrToInt(f.Next());
-    c.Tlo.Width = StrToInt(f.Next());
-    const QString skinDir = dataDir + QStringLiteral("Skin/");
-    c.Tlo.TloFile = skinDir + QStringLiteral("TLO.jpg");
-    c.Tlo.AlphaFile = skinDir + QStringLiteral("TLO_Alpha.jpg");
+    Fields f(first, observer, file.LineNumber());
+    c.Tlo.Corner = f.Int();
+    c.Tlo.Height = f.Int();
+    c.Tlo.Width = f.Int();
+    const QString skinDir = dataDir + QLatin1String(kSkinFolder) + QLatin1Char('/');
+    c.Tlo.TloFile = skinDir + QLatin1String(kBackgroundFileName);
+    c.Tlo.AlphaFile = skinDir + QLatin1String(kMaskFileName);
 
-    readBox(file, c.MenuBox);
-    readBox(file, c.OpisBox);
-    readBox(file, c.NazwaBox);
+    readBox(file, c.MenuBox, observer);
+    readBox(file, c.OpisBox, observer);
+    readBox(file, c.NazwaBox, observer);
 
     // An empty line (or the end of the file) ends the buttons, with no font line.
     QByteArray line = file.ReadLine();
     for (int n = 0; Marker(line) == kButton; ++n) {
-        readButton(line, n, skinDir, c.ButtonRecs);
+        if (observer)
+            observer->SkinButton(n, file.LineNumber());
+        readButton(line, n, skinDir, c.ButtonRecs, observer, file.LineNumber());
         line = file.ReadLine();
     }
-    if (Marker(line) == kFonts)
-        readFonts(line, fonts);
+    if (Marker(line) == kFonts) {
+        if (observer)
+            observer->SkinFonts(file.LineNumber());
+        readFonts(line, fonts, observer, file.LineNumber());
+    }
 }

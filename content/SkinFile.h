@@ -83,5 +83,8 @@ TSkinResult ReadSkinFile(const QString &path, const QString &dataDir, TSkinConte
                          TSkinFontSink &fonts);
 
 class TContentFile;
-// The same from an open content file, from its first line on.
-void ParseSkin(TContentFile &file, const QString &dataDir, TSkinContent &content, TSkinFontSink &fonts);
+class TContentObserver;
+// The same from an open content file, from its first line on. With an observer, errors are
+// reported to it and reading goes on (see TContentObserver).
+void ParseSkin(TContentFile &file, const QString &dataDir, TSkinContent &content, TSkinFontSink &fonts,
+               TContentObserver *observer = nullptr);

@@ -76,3 +76,14 @@ QString ExecutableDir()
         dir += QLatin1Char('/');
     return dir;
 }
+
+QString DiscRootDir()
+{
+    const QString root = qEnvironmentVariable("VORNELLE_ROOT");
+    if (root.isEmpty())
+        return ExecutableDir();
+    QString dir = QDir(root).absolutePath();
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return dir;
+}

@@ -15,3 +15,8 @@ bool DirectoryExists(const QString &contentPath);
 
 // The folder of the running executable, with a trailing '/'.
 QString ExecutableDir();
+
+// The disc's root, with a trailing '/': the folder named by the environment setting
+// VORNELLE_ROOT when it is set and not empty (the authoring tool's preview), else the
+// executable's folder.
+QString DiscRootDir();

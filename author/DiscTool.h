@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+// The disc author's tool: check, dump, build and preview a disc. Returns the exit status:
+// 0 done (check: no errors), 1 problems found or the work failed, 2 wrong usage. Messages go
+// to err as "file:line: error: text"; output that is asked for (help, dump, --json) to out.
+struct TToolOutput
+{
+    QByteArray out;
+    QByteArray err;
+};
+
+int RunDiscTool(const QStringList &args, TToolOutput &output);
+
+// Where preview finds the player: VORNELLE_PLAYER, else "vornelle" beside this tool, else the
+// player this tool was built with. Empty when none is an executable file.
+QString FindPlayer();

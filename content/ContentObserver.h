@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+class TTreeNode;
+
+// Follows a content file as a reader takes it apart, line by line. Given to a reader, it also
+// changes what an error does: the error is handed to Error and reading goes on (a field that
+// does not convert counts as 0 or no, an item that the tree cannot place gets no node, and
+// from then on no item is placed), so that a checker learns every problem of a file at once.
+// Without one, a reader stops at the first error as the player does.
+//
+// Lines are counted from 1; fields from 1 after the marker, 0 when the error is not a
+// field's.
+class TContentObserver
+{
+public:
+    virtual ~TContentObserver() = default;
+
+    virtual void Error(int line, int field, const QByteArray &message) = 0;
+
+    // Menu file. An item line (its index among the items, its level as read, and the node
+    // made for it: null when none was made); a music line; the end line; a line that is
+    // neither and is skipped.
+    virtual void MenuItem(int /*index*/, int /*line*/, uint16_t /*level*/, const TTreeNode * /*node*/) {}
+    virtual void MenuMusic(int /*index*/, int /*line*/) {}
+    virtual void MenuEnd(int /*line*/) {}
+    virtual void MenuSkipped(int /*line*/, int /*marker*/) {}
+
+    // Skin file. A button line, and the font line when there is one.
+    virtual void SkinButton(int /*index*/, int /*line*/) {}
+    virtual void SkinFonts(int /*line*/) {}
+};
