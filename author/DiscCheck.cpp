@@ -23,7 +23,9 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
+#include <tuple>
 #include <optional>
 #include <span>
 
@@ -270,12 +272,10 @@ void Checker::checkMenu()
         m_p.Error(file, 1, QStringLiteral("the first line is %1, not \"3.0\": the player ends without showing its window")
                                .arg(quoted(first)));
     }
-    bool treeBroken = false;
     for (size_t e = 0; e < seen.errors.size(); ++e) {
         const auto &[line, message] = seen.errors[e];
         QString text = FromAnsi(message);
         if (message == "Invalid index") {
-            treeBroken = true;
             const auto it = std::find_if(seen.items.begin(), seen.items.end(), [&](const auto &i) { return i.line == line; });
             const int level = it != seen.items.end() ? it->level : 0;
             const bool first = it == seen.items.begin();
@@ -287,7 +287,6 @@ void Checker::checkMenu()
                                .arg(level)
                                .arg(treeOutline(menu.Nodes));
         } else if (seen.errorFields[e] == 1) {
-            treeBroken = true;
             text = QStringLiteral("level: %1").arg(text);
         } else if (seen.errorFields[e] == 0) {
             text = QStringLiteral("the number line: %1").arg(text);
@@ -308,7 +307,7 @@ void Checker::checkMenu()
     for (size_t i = 0; i < seen.items.size(); ++i) {
         const auto &item = seen.items[i];
         const TMenuRec &rec = menu.MenuRecs[i];
-        if (item.node && !treeBroken) {
+        if (item.node) {
             if (item.node->Level() != item.level && !jumpedReported) {
                 jumpedReported = true;
                 m_p.Warning(file, item.line,
@@ -629,7 +628,19 @@ TProblems Checker::Run()
     }
     checkMenu();
     checkSkin();
-    return m_p;
+    // By file and line, as an author reads them; problems of one line in the order found.
+    TProblems sorted;
+    std::vector<TProblem> all = m_p.All();
+    std::stable_sort(all.begin(), all.end(), [](const TProblem &a, const TProblem &b) {
+        return std::tie(a.File, a.Line) < std::tie(b.File, b.Line);
+    });
+    for (const TProblem &p : all) {
+        if (p.Kind == TProblem::Severity::Error)
+            sorted.Error(p.File, p.Line, p.Text, p.Column);
+        else
+            sorted.Warning(p.File, p.Line, p.Text, p.Column);
+    }
+    return sorted;
 }
 
 } // namespace

@@ -5,8 +5,23 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// The tool reports its own findings; the libraries' remarks (a missing runtime folder, a
+// decoder's note) would only be noise among them.
+void quiet(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "vornelle-disc: %s\n", message.toLocal8Bit().constData());
+        std::abort();
+    }
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(quiet);
     // Pictures are decoded, and metafiles drawn, without any window: the tool runs on a
     // machine without a display. The player that preview starts gets the caller's own
     // environment back.
