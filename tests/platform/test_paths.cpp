@@ -25,6 +25,21 @@ private:
     }
 
 private slots:
+    // The player's root: VORNELLE_ROOT when set (made absolute, with a trailing '/'), else
+    // the executable's folder.
+    void discRootDir()
+    {
+        qunsetenv("VORNELLE_ROOT");
+        QCOMPARE(DiscRootDir(), ExecutableDir());
+        qputenv("VORNELLE_ROOT", "");
+        QCOMPARE(DiscRootDir(), ExecutableDir());
+        qputenv("VORNELLE_ROOT", QFile::encodeName(m_dir.path()));
+        QCOMPARE(DiscRootDir(), m_dir.path() + QLatin1Char('/'));
+        qputenv("VORNELLE_ROOT", "relative/disc/");
+        QCOMPARE(DiscRootDir(), QDir::currentPath() + QStringLiteral("/relative/disc/"));
+        qunsetenv("VORNELLE_ROOT");
+    }
+
     void initTestCase()
     {
         touch(QString::fromUtf8("Gry/Demo/Setup.EXE"));
