@@ -37,6 +37,14 @@ private slots:
         addFiles(fixtures + QStringLiteral("/../fuzz/corpus/skin"), TContentKind::Skin, QStringLiteral("corpus skin "));
         QTest::newRow("sample menu") << TContentKind::Menu << readAll(QStringLiteral(VORNELLE_DEMO "/Dane/Menu.vnlm"));
         QTest::newRow("sample skin") << TContentKind::Skin << readAll(QStringLiteral(VORNELLE_DEMO "/Dane/Skin.vnls"));
+        // The content files test_check makes from the mistakes' sources.
+        for (const auto &[name, kind] : {std::pair{"menu.txt", TContentKind::Menu}, std::pair{"skin.txt", TContentKind::Skin}}) {
+            const QString source = fixtures + QStringLiteral("/author/mistakes/") + QLatin1String(name);
+            TProblems problems;
+            QByteArray binary;
+            QVERIFY(BuildContent(kind, readAll(source), source, binary, problems));
+            QTest::newRow(qPrintable(QStringLiteral("mistakes ") + QLatin1String(name))) << kind << binary;
+        }
         // Files of odd shape, as other tools or a damaged disc leave them.
         QTest::newRow("empty") << TContentKind::Menu << QByteArray();
         QTest::newRow("one line feed") << TContentKind::Menu << QByteArray("\n");
