@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "platform/Shell.h"
+#include "platform/WindowShape.h"
 #include "skin/BitToFrm.h"
 #include "skin/U_Blend.h"
 
@@ -155,13 +156,13 @@ public:
     {
         QFont f = control(c)->font();
         ::SetFontName(f, name);
-        control(c)->setFont(f);
+        setFont(c, f);
     }
     void SetFontSize(TSkinControl c, int32_t points) override
     {
         QFont f = control(c)->font();
         ::SetFontSize(f, points);
-        control(c)->setFont(f);
+        setFont(c, f);
     }
     void SetFontColor(TSkinControl c, int32_t color) override
     {
@@ -186,7 +187,7 @@ public:
         f.setItalic(style & fsItalic);
         f.setUnderline(style & fsUnderline);
         f.setStrikeOut(style & fsStrikeOut);
-        w->setFont(f);
+        setFont(c, f);
     }
     void SetColor(TSkinControl c, int32_t color) override
     {
@@ -197,6 +198,14 @@ public:
     }
 
 private:
+    // The title fits its text to a new font, as it does to a new text.
+    void setFont(TSkinControl c, const QFont &font)
+    {
+        control(c)->setFont(font);
+        if (c == TSkinControl::Nazwa)
+            m_form.gNazwa->adjustSize();
+    }
+
     QWidget *control(TSkinControl c) const
     {
         switch (c) {
@@ -246,6 +255,16 @@ QRegion roundRectRegion(int w, int h, int corner)
 }
 
 TCommandHooks g_hooks;
+
+// A content line for a one-line message: control bytes as \xNN, a long line cut.
+QString shownOnOneLine(const QByteArray &line)
+{
+    constexpr qsizetype kMax = 60;
+    QString shown;
+    for (const QChar c : FromAnsi(line.left(kMax)))
+        shown += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+    return line.size() > kMax ? shown + QStringLiteral("…") : shown;
+}
 
 } // namespace
 
@@ -304,6 +323,7 @@ void TForm1::buildControls()
     gNazwa->setPalette(nazwaPal);
     gNazwa->setProperty("Tag", 1);
     gNazwa->setTextFormat(Qt::PlainText); // the disc's title is text, never markup
+    gNazwa->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto *tree = new TMenuTree(this, this);
     gMenu = tree;
@@ -330,6 +350,13 @@ void TForm1::buildControls()
     gOpis->viewport()->setCursor(Qt::ArrowCursor);
     gOpis->setPlainText(kTitle);
     setTabOrder(gMenu, gOpis);
+
+    // Design-time places, which the skin replaces; a window whose skin never came keeps them:
+    // the title over the tree and the pane side by side.
+    gNazwa->move(8, 8);
+    gNazwa->adjustSize();
+    gMenu->setGeometry(8, 36, 161, 124);
+    gOpis->setGeometry(177, 36, 168, 124);
 
     MP = new TMediaPlayer(this);
     MP->setObjectName(QStringLiteral("MP"));
@@ -380,22 +407,30 @@ void TForm1::LoadMenu()
         ~Mirror()
         {
             // Whatever was read stays, also when reading stopped at an error.
-            if (content.HasTitle)
+            if (content.HasTitle) {
                 form.gNazwa->setText(FromAnsiLine(content.Title));
+                form.gNazwa->adjustSize();
+            }
             form.MenuRecs = std::move(content.MenuRecs);
             for (const QByteArray &path : content.MusicPaths)
-                form.MusicList.append(form.RootDir + FromAnsi(path));
+                form.MusicList.append(DiscPath(form.RootDir, FromAnsi(path)));
             form.m_nodes = std::move(content.Nodes);
             form.m_model->SetNodes(&form.m_nodes);
-            if (content.TerminateRequested)
+            if (content.TerminateRequested) {
                 Application().Terminate();
+                form.m_endReason = form.DataDir + QStringLiteral("Menu.vnlm: the first line is \"%1\", not \"3.0\"")
+                                                      .arg(shownOnOneLine(content.Version));
+            }
         }
     } mirror{*this, content};
 
     m_model->SetNodes(nullptr);
     m_nodes.Clear();
-    if (ReadMenuFile(LocalPath(DataDir + QStringLiteral("Menu.vnlm")), content) == TLoadResult::Missing)
+    const QString path = LocalPath(DataDir + QStringLiteral("Menu.vnlm"));
+    if (ReadMenuFile(path, content) == TLoadResult::Missing) {
         m_abandoned = true;
+        m_endReason = path + QStringLiteral(": no such file");
+    }
 }
 
 void TForm1::LoadSkin()
@@ -416,9 +451,11 @@ void TForm1::LoadSkin()
     } keep{*this, content};
 
     TFontSink fonts(*this);
-    if (ReadSkinFile(LocalPath(DataDir + QStringLiteral("Skin.vnls")), DataDir, content, fonts)
-        == TSkinResult::Missing)
+    const QString path = LocalPath(DataDir + QStringLiteral("Skin.vnls"));
+    if (ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing) {
         m_abandoned = true;
+        m_endReason = path + QStringLiteral(": no such file");
+    }
 }
 
 void TForm1::LADUJ()
@@ -437,7 +474,8 @@ void TForm1::LADUJ()
     // window to the right and bottom.
     if (Tlo.Corner == -1 && FileExists(Tlo.AlphaFile)) {
         const QImage mask = LoadPictureFile(Tlo.AlphaFile);
-        const std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464);
+        // Clipped to the window, and no finer than the window system takes in one piece.
+        const std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464, {size(), MaxOutlineRects()});
         if (!region)
             clearMask();
         else if (region->isEmpty())
@@ -581,17 +619,17 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
     switch (code) {
     case cmdRun:
         if (rec && rec->Target != kBrak)
-            RunFile(RootDir + FromAnsi(rec->Target));
+            RunFile(DiscPath(RootDir, FromAnsi(rec->Target)));
         break;
     case cmdScreenshot:
         if (rec && rec->Screenshot != kBrak)
-            g_hooks.Screenshot ? g_hooks.Screenshot(RootDir + FromAnsi(rec->Screenshot))
-                               : ShowScreenshot(RootDir + FromAnsi(rec->Screenshot));
+            g_hooks.Screenshot ? g_hooks.Screenshot(DiscPath(RootDir, FromAnsi(rec->Screenshot)))
+                               : ShowScreenshot(DiscPath(RootDir, FromAnsi(rec->Screenshot)));
         break;
     case cmdCopy:
         if (rec && rec->Target != kBrak)
-            g_hooks.Copy ? g_hooks.Copy(ExtractFileDir(RootDir + FromAnsi(rec->Target)))
-                         : Kopiuj(ExtractFileDir(RootDir + FromAnsi(rec->Target)));
+            g_hooks.Copy ? g_hooks.Copy(ExtractFileDir(DiscPath(RootDir, FromAnsi(rec->Target))))
+                         : Kopiuj(ExtractFileDir(DiscPath(RootDir, FromAnsi(rec->Target))));
         break;
     case cmdOpenRoot:
         RunFile(RootDir);
@@ -601,7 +639,7 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
         if (index < 0 || size_t(index) >= ButtonRecs.size())
             break;
         const QString target = FromAnsi(ButtonRecs[size_t(index)].Target);
-        RunFile(target.contains(QLatin1String("http:\\\\")) ? target : RootDir + target);
+        RunFile(target.contains(QLatin1String("http:\\\\")) ? target : DiscPath(RootDir, target));
         break;
     }
     case cmdClose:

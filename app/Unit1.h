@@ -56,6 +56,9 @@ public:
 
     // Start-up found no menu or skin file: the program ends at once, showing nothing.
     bool Abandoned() const { return m_abandoned; }
+    // Why start-up abandoned or asked to end without a word on screen, naming the file; empty
+    // otherwise.
+    const QString &EndReason() const { return m_endReason; }
 
     // State filled once at start-up.
     QString RootDir;
@@ -126,6 +129,7 @@ private:
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
     bool m_abandoned = false;
+    QString m_endReason;
     bool m_fadePending = false;
     QPointer<QWindow> m_lastFocus;
     bool m_placed = false;

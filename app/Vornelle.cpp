@@ -27,9 +27,14 @@ int VornelleMain(int argc, char **argv)
     app.SetTitle(QStringLiteral("Vornelle 3"));
 
     auto form1 = std::make_unique<TForm1>(DiscRootDir());
+    // Nothing is shown for a folder that is not a disc, nor for a menu file of another
+    // version; a terminal still learns why.
+    const auto sayWhy = [&form1] {
+        if (!form1->EndReason().isEmpty())
+            std::fprintf(stderr, "vornelle: %s\n", form1->EndReason().toLocal8Bit().constData());
+    };
     if (form1->Abandoned()) {
-        // Nothing is shown for a folder that is not a disc; a terminal still learns why.
-        std::fprintf(stderr, "vornelle: no Dane/Menu.vnlm or Dane/Skin.vnls beside the program\n");
+        sayWhy();
         return 0;
     }
     // The other windows belong to the application, not to the main window: they are
@@ -38,8 +43,10 @@ int VornelleMain(int argc, char **argv)
     Form2 = form2.get();
     auto info = std::make_unique<TF_Info>();
     F_Info = info.get();
-    if (app.Terminated())
+    if (app.Terminated()) {
+        sayWhy();
         return 0;
+    }
     form1->show();
     return app.exec();
 }

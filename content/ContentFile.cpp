@@ -6,112 +6,156 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+
+namespace {
+
+// Bytes asked of the system at a time.
+constexpr qsizetype kChunk = 64 * 1024;
+
+// Appends a piece of a line: carriage returns are dropped, and a byte 1A ends the line's
+// content (cut tells the later pieces of the same line).
+void appendLinePart(QByteArray &line, const char *p, const char *end, bool &cut)
+{
+    if (cut)
+        return;
+    if (const auto *sub = static_cast<const char *>(std::memchr(p, '\x1a', size_t(end - p)))) {
+        end = sub;
+        cut = true;
+    }
+    const qsizetype old = line.size();
+    line.resize(old + (end - p));
+    char *out = line.data() + old;
+    for (; p < end; ++p) {
+        if (*p != '\r')
+            *out++ = *p;
+    }
+    line.truncate(out - line.constData());
+}
+
+} // namespace
 
 TContentFile::TContentFile(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    errno = 0;
-    FILE *f = std::fopen(name.constData(), "rb");
-    if (!f)
+    // Opened without waiting, so that a pipe in place of the file cannot hold start-up.
+    m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (m_fd < 0)
         throw EInOutError::FromErrno(errno);
     struct stat st{};
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxContentFileSize) {
-        std::fclose(f);
+    if (fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxContentFileSize) {
+        ::close(m_fd);
+        m_fd = -1;
         throw std::bad_alloc();
     }
-    if (S_ISREG(st.st_mode))
-        m_data.reserve(qsizetype(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        if (m_data.size() > kMaxContentFileSize) {
-            std::fclose(f);
-            throw std::bad_alloc();
-        }
-        const size_t got = std::fread(buffer, 1, sizeof buffer, f);
-        m_data.append(buffer, qsizetype(got));
-        if (got < sizeof buffer) {
-            const int err = std::ferror(f) ? errno : 0;
-            std::fclose(f);
-            if (err)
-                throw EInOutError::FromErrno(err);
-            break;
-        }
-    }
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 TContentFile TContentFile::FromBytes(QByteArray bytes)
 {
     TContentFile file;
-    file.m_data = std::move(bytes);
+    file.m_buffer = std::move(bytes);
     return file;
+}
+
+TContentFile::~TContentFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+TContentFile::TContentFile(TContentFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_buffer(std::move(other.m_buffer))
+    , m_pos(std::exchange(other.m_pos, 0))
+    , m_read(std::exchange(other.m_read, 0))
+    , m_line(other.m_line)
+    , m_nextLine(other.m_nextLine)
+{
+}
+
+bool TContentFile::fill()
+{
+    if (m_fd < 0)
+        return false;
+    m_buffer.resize(kChunk);
+    m_pos = 0;
+    for (;;) {
+        const ssize_t got = ::read(m_fd, m_buffer.data(), size_t(kChunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int err = errno;
+            m_buffer.clear();
+            throw EInOutError::FromErrno(err);
+        }
+        m_buffer.resize(qsizetype(got));
+        if (got == 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return false;
+        }
+        m_read += got;
+        if (m_read > kMaxContentFileSize)
+            throw std::bad_alloc();
+        return true;
+    }
+}
+
+bool TContentFile::AtEnd()
+{
+    return !more();
 }
 
 QByteArray TContentFile::ReadLine()
 {
-    // Only the bytes of this line are searched, so reading a file costs time in proportion
-    // to its size however many lines it has.
-    const char *data = m_data.constData();
-    const qsizetype n = m_data.size();
-    const auto *lf = static_cast<const char *>(std::memchr(data + m_pos, '\n', size_t(n - m_pos)));
-    const qsizetype end = lf ? lf - data : n;
-    const auto *sub = static_cast<const char *>(std::memchr(data + m_pos, '\x1a', size_t(end - m_pos)));
-    const qsizetype stop = sub ? sub - data : end;
-
-    QByteArray line(stop - m_pos, Qt::Uninitialized);
-    char *out = line.data();
-    for (qsizetype i = m_pos; i < stop; ++i) {
-        if (data[i] != '\r')
-            *out++ = data[i];
+    // Only the bytes of this line are searched and copied, once, so reading a file costs time
+    // in proportion to its size however many lines it has.
+    QByteArray line;
+    bool cut = false;
+    bool ended = false;
+    while (more()) {
+        const char *data = m_buffer.constData();
+        const char *from = data + m_pos;
+        const char *end = data + m_buffer.size();
+        const auto *lf = static_cast<const char *>(std::memchr(from, '\n', size_t(end - from)));
+        appendLinePart(line, from, lf ? lf : end, cut);
+        m_pos = lf ? lf - data + 1 : m_buffer.size();
+        if (lf) {
+            ended = true;
+            break;
+        }
     }
-    line.truncate(out - line.constData());
-    m_pos = lf ? end + 1 : n;
     m_line = m_nextLine;
-    if (lf)
+    if (ended)
         ++m_nextLine;
     return line;
 }
 
 int32_t TContentFile::ReadNumber()
 {
-    const qsizetype n = m_data.size();
-    while (m_pos < n && uint8_t(m_data[m_pos]) <= 0x20) {
-        if (m_data[m_pos] == '\n')
+    while (more() && uint8_t(m_buffer[m_pos]) <= 0x20) {
+        if (m_buffer[m_pos] == '\n')
             ++m_nextLine;
         ++m_pos;
     }
     m_line = m_nextLine;
-    if (m_pos >= n)
+    QByteArray run;
+    while (run.size() < 32 && more() && uint8_t(m_buffer[m_pos]) > 0x20)
+        run += m_buffer[m_pos++];
+    if (run.isEmpty())
         return 0;
-    const qsizetype start = m_pos;
-    while (m_pos < n && m_pos - start < 32 && uint8_t(m_data[m_pos]) > 0x20)
-        ++m_pos;
     int32_t v = 0;
-    if (!TryStrToInt(m_data.mid(start, m_pos - start), v))
+    if (!TryStrToInt(run, v))
         throw EInOutError(kInvalidNumericInput);
     return v;
-}
-
-qsizetype TContentFile::CountMarkedLines(char marker) const
-{
-    const char *data = m_data.constData();
-    const char *end = data + m_data.size();
-    qsizetype count = 0;
-    for (const char *p = data + m_pos; p < end;) {
-        if (*p == marker)
-            ++count;
-        const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lf)
-            break;
-        p = lf + 1;
-    }
-    return count;
 }
 
 QByteArray DropMarker(const QByteArray &line)

@@ -99,7 +99,8 @@ void ParseMenu(TContentFile &file, TMenuContent &c, TContentObserver *observer)
         const TTreeNodes &nodes;
         ~Numbered() { nodes.Renumber(); }
     } numbered{c.Nodes};
-    if (file.ReadLine() != kMenuVersion)
+    c.Version = file.ReadLine();
+    if (c.Version != kMenuVersion)
         c.TerminateRequested = true;
     if (!observer) {
         file.ReadNumber();
@@ -117,11 +118,6 @@ void ParseMenu(TContentFile &file, TMenuContent &c, TContentObserver *observer)
         return;
     c.HasTitle = true;
     c.Title = DropMarker(title);
-
-    // The records are made in place once: growing them one by one would copy them again and
-    // again. A file full of item markers after its end line gets no more than a cap.
-    constexpr qsizetype kMaxReserved = 1 << 20;
-    c.MenuRecs.reserve(size_t(std::min(file.CountMarkedLines(char(kItem)), kMaxReserved)));
 
     uint16_t previous = 0;
     // An empty line is skipped; the end of the file ends the list like an end line.

@@ -29,6 +29,7 @@ struct TMenuContent
     TTreeNodes Nodes;
     std::vector<QByteArray> MusicPaths; // relative to the disc's root, as written
     bool TerminateRequested = false;    // the version line was not "3.0"
+    QByteArray Version;                 // the version line as read
 };
 
 enum class TLoadResult { Loaded, Missing };

@@ -1,5 +1,6 @@
 #include "content/SysUtils.h"
 
+#include <QFile>
 #include <QLocale>
 
 #include <cerrno>
@@ -9,6 +10,14 @@
 Exception::Exception(QByteArray message)
     : m_message(std::move(message))
 {
+}
+
+Exception::Exception(const QByteArray &before, const QString &local, const QByteArray &after)
+{
+    const QByteArray name = QFile::encodeName(local);
+    m_message = before + name + after;
+    m_localStart = before.size();
+    m_localLength = name.size();
 }
 
 QByteArray EInOutError::MessageFor(int code)

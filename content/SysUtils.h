@@ -7,16 +7,26 @@
 #include <exception>
 
 // Errors carry their message as bytes in the content's code page (Windows-1250), since a
-// message may quote a field of a content file; it is decoded only when it is shown.
+// message may quote a field of a content file; it is decoded only when it is shown. A message
+// may also quote a text of this system, a file name most often: that part stays as the file
+// system names it (its bytes, UTF-8 here) and is decoded as such.
 class Exception : public std::exception
 {
 public:
     explicit Exception(QByteArray message);
+    // before and after in the content's code page, local a text of this system.
+    Exception(const QByteArray &before, const QString &local, const QByteArray &after = {});
+    // The whole message's bytes, the quoted local text as the file system's bytes.
     const QByteArray &Message() const { return m_message; }
+    // Where the quoted local text lies in Message() (length 0 when there is none).
+    qsizetype LocalStart() const { return m_localStart; }
+    qsizetype LocalLength() const { return m_localLength; }
     const char *what() const noexcept override { return m_message.constData(); }
 
 private:
     QByteArray m_message;
+    qsizetype m_localStart = 0;
+    qsizetype m_localLength = 0;
 };
 
 // A text that does not convert to a number or a yes/no value.

@@ -3,6 +3,7 @@
 #include "content/SysUtils.h"
 #include "platform/Ansi.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -83,17 +84,34 @@ int TApplication::MessageBox(const QString &text, const QString &caption, unsign
     return IDOK;
 }
 
+namespace {
+
+// A period closes the message unless its last character is a period or below it.
+QString withPeriod(QString text)
+{
+    if (!text.isEmpty() && text.back().unicode() > u'.')
+        text += QLatin1Char('.');
+    return text;
+}
+
+} // namespace
+
 QString TApplication::ErrorText(const QByteArray &message)
 {
-    QByteArray text = message;
-    if (!text.isEmpty() && uint8_t(text.back()) > uint8_t('.'))
-        text += '.';
-    return FromAnsi(text);
+    return withPeriod(FromAnsi(message));
+}
+
+QString TApplication::ErrorText(const Exception &e)
+{
+    const QByteArray &m = e.Message();
+    const qsizetype start = e.LocalStart();
+    const qsizetype end = start + e.LocalLength();
+    return withPeriod(FromAnsi(m.left(start)) + QFile::decodeName(m.mid(start, end - start)) + FromAnsi(m.mid(end)));
 }
 
 void TApplication::ShowException(const Exception &e)
 {
-    MessageBox(ErrorText(e.Message()), m_title, MB_ICONERROR);
+    MessageBox(ErrorText(e), m_title, MB_ICONERROR);
 }
 
 void TApplication::HandleException()

@@ -49,6 +49,8 @@ public:
     void HandleException();
     // The error box's text for a message in the content's code page.
     static QString ErrorText(const QByteArray &message);
+    // The same for an error, whose quoted local text (a file name) is decoded as such.
+    static QString ErrorText(const Exception &e);
 
     // Minimises every window of the program.
     void Minimize();

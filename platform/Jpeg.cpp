@@ -170,21 +170,21 @@ QImage DecodeJpegFile(const QString &path)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw EInvalidGraphic("Cannot open file " + QFile::encodeName(path));
+        throw EInvalidGraphic("Cannot open file ", path);
     // Read whole rather than mapped: a disc taken out while a mapped file is decoded would
     // end the program with a bus error instead of a read error.
     // No picture the program accepts needs more than this many bytes of file.
     constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
     if (file.size() > kMaxFileBytes)
-        throw EInvalidGraphic("JPEG file too large (" + QFile::encodeName(path) + ")");
+        throw EInvalidGraphic("JPEG file too large (", path, ")");
     const QByteArray whole = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EInvalidGraphic("Cannot read file " + QFile::encodeName(path));
+        throw EInvalidGraphic("Cannot read file ", path);
     const auto *data = reinterpret_cast<const uchar *>(whole.constData());
     const qint64 size = whole.size();
     Decoder decoder;
     if (!decode(decoder, data, static_cast<unsigned long>(size)))
-        throw EInvalidGraphic(QByteArray(decoder.message) + " (" + QFile::encodeName(path) + ")");
+        throw EInvalidGraphic(QByteArray(decoder.message) + " (", path, ")");
     return std::move(decoder.image);
 }
 

@@ -21,10 +21,13 @@ const void *g_current = nullptr;
 
 const char kNoDevice[] = "No MCI device open";
 
-QByteArray MixerError()
+// The sound library's last error: its own text (UTF-8, and it may quote a file name).
+EMCIDeviceError MixerError()
 {
-    QByteArray text = Mix_GetError();
-    return text.isEmpty() ? QByteArrayLiteral("Unknown audio error") : text;
+    const QByteArray text = Mix_GetError();
+    if (text.isEmpty())
+        return EMCIDeviceError(QByteArrayLiteral("Unknown audio error"));
+    return EMCIDeviceError(QByteArray(), QString::fromUtf8(text));
 }
 
 // MIDI is rendered by FluidSynth, which needs a General MIDI sound font; the user's own
@@ -91,15 +94,15 @@ void OpenAudio()
     // Qt owns the process's signals; SDL must not install its own quit handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        throw EMCIDeviceError(MixerError());
+        throw MixerError();
     ChooseSoundFont();
     // A decoder that fails to start here shows up as an error when a file of its kind opens.
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-        const QByteArray text = MixerError();
+        EMCIDeviceError error = MixerError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        throw EMCIDeviceError(text);
+        throw error;
     }
     g_audioOpen = true;
 }
@@ -186,7 +189,7 @@ void TMediaPlayer::Open()
     OpenAudio();
     Mix_Music *music = Mix_LoadMUS(QFile::encodeName(m_fileName).constData());
     if (!music)
-        throw EMCIDeviceError(MixerError());
+        throw MixerError();
     if (Mix_GetMusicType(music) == MUS_MID && !LooksLikeMidi(m_fileName)) {
         Mix_FreeMusic(music);
         throw EMCIDeviceError("Not a valid MIDI file");
@@ -215,7 +218,7 @@ void TMediaPlayer::Play()
     } else {
         // Either never played, or another player took the mixer meanwhile: from the start.
         if (Mix_PlayMusic(d.music, 0) != 0)
-            throw EMCIDeviceError(MixerError());
+            throw MixerError();
         g_current = &d;
         d.playedMs = 0;
     }

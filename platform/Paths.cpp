@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace {
 
 // The entry of a folder that matches a name, exactly or else ignoring letter case; empty
@@ -55,6 +57,45 @@ QString LocalPath(const QString &contentPath)
         }
         if (i + 1 < parts.size())
             resolved += QLatin1Char('/');
+    }
+    return resolved;
+}
+
+QString DiscPath(const QString &root, const QString &contentPath)
+{
+    // Names with the separator that follows each ('/' or '\\', none after the last).
+    struct Piece
+    {
+        QStringView name;
+        QStringView separator;
+    };
+    std::vector<Piece> kept;
+    bool changed = false;
+    const QStringView path(contentPath);
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = start;
+        while (end < path.size() && path[end] != QLatin1Char('/') && path[end] != QLatin1Char('\\'))
+            ++end;
+        const QStringView name = path.mid(start, end - start);
+        const QStringView separator = path.mid(end, end < path.size() ? 1 : 0);
+        if (name == QLatin1String("..")) {
+            if (!kept.empty())
+                kept.pop_back();
+            changed = true;
+        } else if (name == QLatin1String(".")) {
+            changed = true;
+        } else if (!name.isEmpty() || !separator.isEmpty()) {
+            kept.push_back({name, separator});
+        }
+        start = end + 1;
+    }
+    if (!changed)
+        return root + contentPath;
+    QString resolved = root;
+    for (const Piece &piece : kept) {
+        resolved += piece.name;
+        resolved += piece.separator;
     }
     return resolved;
 }

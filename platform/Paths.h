@@ -8,6 +8,11 @@
 // written, so the result names the file that would be meant.
 QString LocalPath(const QString &contentPath);
 
+// A path of the disc: root (a local folder, ending with '/') followed by a content path as
+// written, whose "." and ".." are resolved by their names, never above the root: on the disc's
+// own system the disc is a drive's root, where ".." stops. Nothing else of the path changes.
+QString DiscPath(const QString &root, const QString &contentPath);
+
 // True only for an existing regular file (not a folder), after LocalPath.
 bool FileExists(const QString &contentPath);
 // True only for an existing folder, after LocalPath.

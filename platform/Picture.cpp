@@ -1,6 +1,7 @@
 #include "platform/Picture.h"
 
 #include "content/SysUtils.h"
+#include "platform/Ansi.h"
 #include "platform/Jpeg.h"
 #include "platform/Metafile.h"
 #include "platform/Paths.h"
@@ -17,11 +18,10 @@ QImage readWithQt(const QString &path, const char *format)
     QImageReader reader(path, format);
     const QSize size = reader.size();
     if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
-        throw EInvalidGraphic("Picture too large: " + QFile::encodeName(path));
+        throw EInvalidGraphic("Picture too large: ", path);
     QImage image = reader.read();
     if (image.isNull())
-        throw EInvalidGraphic("Cannot load picture " + QFile::encodeName(path) + ": "
-                              + reader.errorString().toUtf8());
+        throw EInvalidGraphic("Cannot load picture ", path, ": " + ToAnsi(reader.errorString()));
     return image;
 }
 
@@ -38,16 +38,16 @@ QImage LoadPictureFile(const QString &contentPath, bool *isBitmap)
     if (ext == "wmf" || ext == "emf") {
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-            throw EInvalidGraphic("Cannot open file " + QFile::encodeName(path));
+            throw EInvalidGraphic("Cannot open file ", path);
         const QByteArray data = file.readAll();
         return ext == "wmf" ? RenderWmf(data) : RenderEmf(data);
     }
     if (ext == "bmp" || ext == "ico") {
         if (!QFileInfo(path).isFile())
-            throw EInvalidGraphic("Cannot open file " + QFile::encodeName(path));
+            throw EInvalidGraphic("Cannot open file ", path);
         return readWithQt(path, ext.constData());
     }
-    throw EInvalidGraphic("Unknown picture file extension (." + QFileInfo(path).suffix().toUtf8() + ")");
+    throw EInvalidGraphic("Unknown picture file extension (.", QFileInfo(path).suffix(), ")");
 }
 
 void TPicture::LoadFromFile(const QString &path)

@@ -122,6 +122,110 @@ void scanRuns(const QImage &bitmap, const TransparentRange &range, Add &&add)
     }
 }
 
+// Opaque pixels as bits, one row of words per row of the picture. After k halvings each bit
+// stands for a block of 2^k x 2^k pixels and is set when any pixel of the block is opaque.
+struct BitRows
+{
+    int width = 0; // bits per row
+    int height = 0;
+    int words = 0; // words per row; the bits past a row's end are 0
+    std::vector<uint64_t> bits;
+
+    BitRows(int w, int h)
+        : width(w)
+        , height(h)
+        , words((w + 63) >> 6)
+        , bits(size_t(words) * size_t(h), 0)
+    {
+    }
+    uint64_t *row(int y) { return bits.data() + size_t(y) * size_t(words); }
+    const uint64_t *row(int y) const { return bits.data() + size_t(y) * size_t(words); }
+};
+
+// The runs of a row: a run starts at every set bit whose left neighbour is clear.
+qsizetype runsInRow(const uint64_t *row, int words)
+{
+    qsizetype n = 0;
+    uint64_t carry = 0;
+    for (int w = 0; w < words; ++w) {
+        const uint64_t b = row[w];
+        n += std::popcount(b & ~((b << 1) | carry));
+        carry = b >> 63;
+    }
+    return n;
+}
+
+qsizetype runsIn(const BitRows &rows)
+{
+    qsizetype n = 0;
+    for (int y = 0; y < rows.height; ++y)
+        n += runsInRow(rows.row(y), rows.words);
+    return n;
+}
+
+// The even bits of a word, packed into its low 32 bits.
+uint64_t evenBits(uint64_t v)
+{
+    v &= 0x5555555555555555u;
+    v = (v | (v >> 1)) & 0x3333333333333333u;
+    v = (v | (v >> 2)) & 0x0F0F0F0F0F0F0F0Fu;
+    v = (v | (v >> 4)) & 0x00FF00FF00FF00FFu;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFu;
+    v = (v | (v >> 16)) & 0x00000000FFFFFFFFu;
+    return v;
+}
+
+// Blocks of 2 x 2 bits become one bit, set when any of the four is.
+BitRows halve(const BitRows &in)
+{
+    BitRows out((in.width + 1) / 2, (in.height + 1) / 2);
+    for (int y = 0; y < out.height; ++y) {
+        const uint64_t *a = in.row(2 * y);
+        const uint64_t *b = 2 * y + 1 < in.height ? in.row(2 * y + 1) : nullptr;
+        uint64_t *o = out.row(y);
+        for (int w = 0; w < in.words; ++w) {
+            uint64_t v = a[w] | (b ? b[w] : 0);
+            v |= v >> 1; // pairs never straddle a word
+            o[w >> 1] |= evenBits(v) << ((w & 1) * 32);
+        }
+    }
+    return out;
+}
+
+// Adds rectangles to a region a batch at a time, top to bottom; every rectangle of one
+// call to add() must lie below or beside, never above, those added before.
+class RegionBatches
+{
+public:
+    void add(const QRect &r)
+    {
+        m_batch[size_t(m_count++)] = r;
+        if (m_count == kBatchSize)
+            flush();
+    }
+    QRegion take()
+    {
+        if (m_count > 0)
+            flush();
+        return std::move(m_result);
+    }
+
+private:
+    void flush()
+    {
+        QRegion part;
+        part.setRects(m_batch.data(), m_count);
+        // Batches come top to bottom, so each one extends the result below: += appends
+        // there, where |= would rebuild the whole region every time.
+        m_result += part;
+        m_count = 0;
+    }
+
+    QRegion m_result;
+    std::array<QRect, kBatchSize> m_batch;
+    int m_count = 0;
+};
+
 } // namespace
 
 std::vector<QRect> ScanOpaqueRuns(const QImage &bitmap, int32_t transparentColor, int32_t tolerance)
@@ -141,23 +245,52 @@ std::optional<QRegion> BitmapToRegion(const QImage *bitmap, int32_t transparentC
 
     // The runs of one row are sorted and never touch, and every run is one row high: the
     // banded form a region keeps, so a batch becomes a region without any combining.
-    QRegion result;
-    std::array<QRect, kBatchSize> batch;
-    int count = 0;
-    const auto flush = [&] {
-        QRegion part;
-        part.setRects(batch.data(), count);
-        // Batches come top to bottom, so each one extends the result below: += appends
-        // there, where |= would rebuild the whole region every time.
-        result += part;
-        count = 0;
-    };
-    scanRuns(*bitmap, TransparentRange(transparentColor, tolerance), [&](int x0, int y, int x1) {
-        batch[size_t(count++)] = QRect(x0, y, x1 - x0, 1);
-        if (count == kBatchSize)
-            flush();
-    });
-    if (count > 0)
-        flush();
-    return result;
+    RegionBatches batches;
+    scanRuns(*bitmap, TransparentRange(transparentColor, tolerance),
+             [&](int x0, int y, int x1) { batches.add(QRect(x0, y, x1 - x0, 1)); });
+    return batches.take();
+}
+
+std::optional<QRegion> BitmapToRegion(const QImage *bitmap, int32_t transparentColor, int32_t tolerance,
+                                      const TOutlineLimit &limit)
+{
+    if (!bitmap || bitmap->isNull())
+        return std::nullopt;
+    const int width = std::clamp(limit.Clip.width(), 0, bitmap->width());
+    const int height = std::clamp(limit.Clip.height(), 0, bitmap->height());
+    if (width == 0 || height == 0)
+        return QRegion();
+
+    // Only the part under the window is read.
+    const QImage part = width < bitmap->width() || height < bitmap->height()
+                            ? bitmap->copy(0, 0, width, height)
+                            : *bitmap;
+    const QImage words = asPixelWords(part);
+    const TransparentRange range(transparentColor, tolerance);
+    BitRows rows(width, height);
+    for (int y = 0; y < height; ++y)
+        classifyRow(reinterpret_cast<const QRgb *>(words.constScanLine(y)), width, range, rows.row(y));
+
+    // The finest outline that fits.
+    const qsizetype maxRects = std::max<qsizetype>(1, limit.MaxRects);
+    int scale = 1;
+    while (runsIn(rows) > maxRects) {
+        rows = halve(rows);
+        scale *= 2;
+    }
+
+    RegionBatches batches;
+    for (int y = 0; y < rows.height; ++y) {
+        const uint64_t *bits = rows.row(y);
+        const int top = y * scale;
+        const int bottom = std::min(top + scale, height);
+        int x = nextBit(bits, 0, rows.width, true);
+        while (x < rows.width) {
+            const int end = nextBit(bits, x, rows.width, false);
+            const int left = x * scale;
+            batches.add(QRect(left, top, std::min(end * scale, width) - left, bottom - top));
+            x = nextBit(bits, end, rows.width, true);
+        }
+    }
+    return batches.take();
 }

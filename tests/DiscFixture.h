@@ -11,7 +11,10 @@
 class DiscFixture
 {
 public:
-    DiscFixture()
+    // The disc's folder name begins with folderName when one is given.
+    explicit DiscFixture(const QString &folderName = QString())
+        : m_dir(QDir::tempPath() + QLatin1Char('/') + (folderName.isEmpty() ? QStringLiteral("disc") : folderName)
+                + QStringLiteral("-XXXXXX"))
     {
         const QString from = QStringLiteral(VORNELLE_DEMO);
         QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);

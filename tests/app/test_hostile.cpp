@@ -9,6 +9,7 @@
 #include "controls/BatonG.h"
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
+#include "platform/WindowShape.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -416,11 +417,65 @@ private slots:
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(form->size(), QSize(640, 420));
-        // The outline is the mask's: what lies outside the window is clipped by the window.
-        QCOMPARE(form->mask().boundingRect(), QRect(QPoint(0, 0), maskSize));
-        QCOMPARE(form->mask().intersected(form->rect()).boundingRect(),
-                 QRect(QPoint(0, 0), maskSize).intersected(form->rect()));
+        // The outline is the mask's, clipped by the window.
+        QCOMPARE(form->mask().boundingRect(), QRect(QPoint(0, 0), maskSize).intersected(form->rect()));
         showAndPaint(*form);
+    }
+
+    // A one-pixel checkerboard is the finest outline a mask can give. However large the
+    // window, the outline goes to the window system in one request that it accepts: clipped
+    // to the window, then made coarser where it would still be too fine.
+    void checkerboardMask_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("maskSize");
+        QTest::addColumn<bool>("exact"); // the outline is the mask's own, pixel for pixel
+        QTest::newRow("600 x 400 window, 2048 x 2048 mask") << QSize(600, 400) << QSize(2048, 2048) << true;
+        QTest::newRow("800 x 600 window, 3000 x 2000 mask") << QSize(800, 600) << QSize(3000, 2000) << true;
+        QTest::newRow("2048 x 2048 window and mask") << QSize(2048, 2048) << QSize(2048, 2048) << false;
+        QTest::newRow("8192 x 8192 window and mask") << QSize(8192, 8192) << QSize(8192, 8192) << false;
+    }
+    void checkerboardMask()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, maskSize);
+        QFETCH(bool, exact);
+        DiscFixture disc;
+        disc.ReplaceLine("Dane/Skin.vnls", 0, "\x01-1\x04" + QByteArray::number(window.height()) + "\x04"
+                                                  + QByteArray::number(window.width()) + "\x04");
+        QImage mask(maskSize, QImage::Format_Grayscale8);
+        for (int y = 0; y < mask.height(); ++y) {
+            uchar *row = mask.scanLine(y);
+            for (int x = 0; x < mask.width(); ++x)
+                row[x] = (x + y) % 2 ? 255 : 0;
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(mask.save(&buffer, "JPEG", 100));
+        mask = QImage();
+        disc.Write("Dane/Skin/TLO_Alpha.jpg", jpeg);
+        jpeg.clear();
+
+        auto form = start(disc);
+        QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(m_boxes[0].text));
+        QCOMPARE(form->size(), window);
+        const QRegion outline = form->mask();
+        QVERIFY2(outline.rectCount() <= MaxOutlineRects(), qPrintable(QString::number(outline.rectCount())));
+        QCOMPARE(outline.boundingRect(), QRect(QPoint(0, 0), window));
+        if (exact) {
+            // Every pixel of the window's part of the mask is its own rectangle.
+            QCOMPARE(outline.rectCount(), window.width() * window.height() / 2);
+            QVERIFY(outline.contains(QPoint(1, 0)) && !outline.contains(QPoint(0, 0)));
+            QVERIFY(outline.contains(QPoint(window.width() - 1, window.height() - 2)));
+        } else {
+            // Coarser, and nothing of the mask's opaque part is lost.
+            QVERIFY(outline.rectCount() < window.width() * window.height() / 2);
+            for (const QPoint p : {QPoint(1, 0), QPoint(0, 1), QPoint(window.width() - 1, window.height() - 2)})
+                QVERIFY(outline.contains(p));
+        }
+        if (window.width() * window.height() <= 2048 * 2048)
+            showAndPaint(*form);
     }
 
     // ---- Music and paths ------------------------------------------------------------------

@@ -1,15 +1,20 @@
+#include "FailingRead.h"
 #include "StartHarness.h"
 #include "TestMain.h"
 
 #include "app/Unit1.h"
+#include "content/SysUtils.h"
 #include "controls/BatonG.h"
+#include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 class TestStartup : public QObject
@@ -77,6 +82,8 @@ private slots:
         QVERIFY(form->Abandoned());
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(!form->isVisible());
+        // What the terminal is told: the file and why.
+        QCOMPARE(form->EndReason(), disc.Path(file) + ": no such file");
     }
 
     void wrongVersionEndsQuietly()
@@ -89,6 +96,31 @@ private slots:
         QVERIFY(Application().Terminated());
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(form->gMenu->model()->rowCount(), 4); // everything was still read
+    }
+
+    // A wrong first line ends the program without a box; the terminal learns the file and the
+    // line as read.
+    void wrongVersionSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("trailing blank") << QByteArray("3.0 ") << "3.0 ";
+        QTest::newRow("3.00") << QByteArray("3.00") << "3.00";
+        QTest::newRow("comma") << QByteArray("3,0") << "3,0";
+        QTest::newRow("control byte") << QByteArray("3.0\x01") << "3.0\\x01";
+        QTest::newRow("cp1250") << QByteArray("wersja \xb3") << QString::fromUtf8("wersja ł");
+        QTest::newRow("runaway") << QByteArray(5000, 'v') << QString(60, QLatin1Char('v')) + QString::fromUtf8("…");
+    }
+    void wrongVersionSaysWhy()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, shown);
+        DiscFixture disc;
+        disc.ReplaceLine("Dane/Menu.vnlm", 0, line);
+        auto form = start(disc);
+        QVERIFY(Application().Terminated());
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(form->EndReason(), disc.Path("Dane/Menu.vnlm") + ": the first line is \"" + shown + "\", not \"3.0\"");
     }
 
     void skinFieldError()
@@ -158,6 +190,190 @@ private slots:
         QCOMPARE(form->gMenu->model()->rowCount(), 1); // the item before it stays
         QCOMPARE(int(form->MenuRecs.size()), 2);
         QCOMPARE(form->size(), QSize(353, 168)); // the skin was never read
+    }
+
+    // After a start-up failure the window is the stored one: the title, the tree and the pane
+    // each in its own place, all three to be seen and used.
+    void failureLeavesDesignTimePlaces_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("nodes");
+        QTest::addColumn<QSize>("size");
+        DiscFixture sample;
+        QByteArray skin = sample.Read("Dane/Skin.vnls");
+        skin.replace("\x01" "78\x04", "\x01" "12a\x04");
+        const QByteArray menu = "3.0\r\n1\r\n\x01Tytu\xb3 p\xb3yty\r\n"
+                                "\x02" "0\x04" "Pierwszy\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n"
+                                "\x02" "5\x04" "Drugi\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n"
+                                "\x02" "4\x04" "Trzeci\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n";
+        QByteArray damaged(4000, '\x5a');
+        QTest::newRow("menu: Invalid index") << "Dane/Menu.vnlm" << menu << 1 << QSize(353, 168);
+        QTest::newRow("skin field") << "Dane/Skin.vnls" << skin << 4 << QSize(353, 168);
+        QTest::newRow("damaged background") << "Dane/Skin/TLO.jpg" << damaged << 4 << QSize(353, 168);
+        QTest::newRow("damaged mask") << "Dane/Skin/TLO_Alpha.jpg" << damaged << 4 << QSize(640, 420);
+    }
+    void failureLeavesDesignTimePlaces()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, nodes);
+        QFETCH(QSize, size);
+        DiscFixture disc;
+        disc.Write(file, bytes);
+        auto form = start(disc);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(form->size(), size);
+        QCOMPARE(form->gMenu->model()->rowCount(), nodes);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+        const QList<QWidget *> controls{form->gNazwa, form->gMenu, form->gOpis};
+        const QRect window(0, 0, 353, 168);
+        for (QWidget *w : controls) {
+            QVERIFY2(!w->geometry().isEmpty() && window.contains(w->geometry()),
+                     qPrintable(w->objectName() + QStringLiteral(" lies outside the window")));
+            for (QWidget *other : controls) {
+                if (other != w)
+                    QVERIFY2(!w->geometry().intersects(other->geometry()),
+                             qPrintable(w->objectName() + QStringLiteral(" covers ") + other->objectName()));
+            }
+        }
+        // The whole title is seen, and the first item and the pane take the pointer.
+        const QFontMetrics title(form->gNazwa->font());
+        QVERIFY(form->gNazwa->width() >= title.horizontalAdvance(form->gNazwa->text()));
+        QCOMPARE(form->childAt(form->gNazwa->geometry().topLeft() + QPoint(4, title.ascent() / 2)), form->gNazwa);
+        const QRect item = form->gMenu->visualRect(form->gMenu->model()->index(0, 0));
+        QVERIFY(!item.isEmpty());
+        const QPoint onItem = form->gMenu->viewport()->mapTo(form.get(), item.topLeft() + QPoint(8, item.height() / 2));
+        QVERIFY(form->gMenu->isAncestorOf(form->childAt(onItem)));
+        QVERIFY(form->gOpis->isAncestorOf(form->childAt(form->gOpis->geometry().center())));
+        QTest::mouseClick(form->gMenu->viewport(), Qt::LeftButton, {}, item.topLeft() + QPoint(8, item.height() / 2));
+        QCOMPARE(form->SelectedIndex(), 0);
+        QCOMPARE(form->OpisLines().value(0), FromAnsi(form->MenuRecs[0].Description.split('\x05').value(0)));
+        form->hide();
+    }
+
+    // The title keeps a label's default place for its text: the top-left of its box, in a box
+    // taller than the text too.
+    void titleTextAtTopLeft()
+    {
+        DiscFixture disc;
+        disc.ReplaceLine("Dane/Skin.vnls", 3, "\x01" "24\x04" "44\x04" "200\x04" "500\x04");
+        auto form = start(disc);
+        QVERIFY(m_boxes.isEmpty());
+        QLabel *title = form->gNazwa;
+        QCOMPARE(title->size(), QSize(500, 200));
+        QImage image(title->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        title->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int top = image.height(), bottom = -1, left = image.width();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) != 0) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                }
+            }
+        }
+        const int line = QFontMetrics(title->font()).height();
+        QVERIFY2(bottom >= 0, "no text drawn");
+        QVERIFY2(top < line && bottom < line + 2, qPrintable(QStringLiteral("text rows %1 to %2").arg(top).arg(bottom)));
+        QVERIFY2(left < 8, qPrintable(QStringLiteral("text starts at x %1").arg(left)));
+    }
+
+    // A read that fails in the middle of the menu file (a scratched disc) keeps the title, the
+    // items and the music read before it.
+    void menuReadErrorKeepsWhatCameBefore_data()
+    {
+        QTest::addColumn<int>("failingLine"); // the file's line (from 0) in which the read fails
+        QTest::addColumn<bool>("title");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("music");
+        QTest::newRow("in the title") << 2 << false << 0 << 0;
+        QTest::newRow("in the first item") << 3 << true << 0 << 0;
+        QTest::newRow("in the twelfth item") << 14 << true << 11 << 0;
+        QTest::newRow("in the second music line") << 16 << true << 12 << 1;
+    }
+    void menuReadErrorKeepsWhatCameBefore()
+    {
+        QFETCH(int, failingLine);
+        QFETCH(bool, title);
+        QFETCH(int, items);
+        QFETCH(int, music);
+        DiscFixture disc;
+        QList<QByteArray> lines{"3.0", "1", "\x01Tytu\xb3"};
+        for (int i = 0; i < 12; ++i)
+            lines << "\x02" "0\x04Pozycja " + QByteArray::number(i) + "\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04";
+        lines << "\x06Muzyka\\Poranek.mid" << "\x06Muzyka\\Walc.mid" << "\x03";
+        const QByteArray menu = lines.join("\r\n") + "\r\n";
+        disc.Write("Dane/Menu.vnlm", menu);
+        qsizetype at = 0;
+        for (int i = 0; i < failingLine; ++i)
+            at += lines[i].size() + 2;
+        FailingRead::Arm(disc.Path("Dane/Menu.vnlm"), off_t(at + 3));
+        auto form = start(disc);
+        FailingRead::Disarm();
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].text, QString("I/O error 23."));
+        QCOMPARE(form->gNazwa->text(), title ? QString::fromUtf8("Tytuł") : QString("Nazwa CD"));
+        QCOMPARE(int(form->MenuRecs.size()), items);
+        QCOMPARE(form->gMenu->model()->rowCount(), items);
+        if (items > 0)
+            QCOMPARE(form->gMenu->model()->index(items - 1, 0).data().toString(), "Pozycja " + QString::number(items - 1));
+        QCOMPARE(form->MusicList.size(), music);
+        QCOMPARE(form->size(), QSize(353, 168)); // the skin was never read
+    }
+
+    // Names of this system's files are shown as they are, next to content text in its own
+    // code page: a disc in a folder with Polish letters.
+    void localNamesInErrorBoxes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes"); // empty: the file is removed
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("missing hover picture") << "Dane/Skin/0_B.bmp" << QByteArray() << "Cannot open file " << ".";
+        QTest::newRow("damaged background") << "Dane/Skin/TLO.jpg" << QByteArray(3000, 'x') << "JPEG error" << ")";
+    }
+    void localNamesInErrorBoxes()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        DiscFixture disc(QString::fromUtf8("płyta żółw"));
+        if (bytes.isEmpty())
+            disc.Remove(file);
+        else
+            disc.Write(file, bytes);
+        auto form = start(disc);
+        QCOMPARE(m_boxes.size(), 1);
+        const QString text = m_boxes[0].text;
+        QVERIFY2(text.startsWith(before) && text.endsWith(disc.Path(file) + after), qPrintable(text));
+    }
+
+    void errorTextWithLocalName_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("file name") << QByteArray("Cannot open file ") << QString::fromUtf8("/media/płyta żółw/0_B.bmp")
+                                   << QByteArray() << QString::fromUtf8("Cannot open file /media/płyta żółw/0_B.bmp.");
+        QTest::newRow("content text beside it") << QByteArray("'b\xb3\xb9" "d' in ") << QString::fromUtf8("/ż/x")
+                                                << QByteArray(" (\xbf)") << QString::fromUtf8("'błąd' in /ż/x (ż)");
+        QTest::newRow("name last, ends with a period") << QByteArray("in ") << QString::fromUtf8("/ą.")
+                                                       << QByteArray() << QString::fromUtf8("in /ą.");
+    }
+    void errorTextWithLocalName()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, local);
+        QFETCH(QByteArray, after);
+        QFETCH(QString, shown);
+        QCOMPARE(TApplication::ErrorText(Exception(before, local, after)), shown);
     }
 
     void errorText_data()

@@ -1,6 +1,7 @@
 #include "content/ContentFile.h"
 #include "content/SysUtils.h"
 
+#include "FailingRead.h"
 #include "ScratchFiles.h"
 
 #include <QTest>
@@ -27,6 +28,52 @@ private slots:
         QTest::newRow("no final end") << QByteArray("x") << QList<QByteArray>{"x", "", ""};
         QTest::newRow("empty") << QByteArray() << QList<QByteArray>{"", ""};
         QTest::newRow("blank lines") << QByteArray("\n\n3") << QList<QByteArray>{"", "", "3", ""};
+        // The file is read a piece at a time: lines and their rules run across pieces.
+        const QByteArray longLine(200000, 'a');
+        QTest::newRow("line across pieces") << longLine + "\r\nb" << QList<QByteArray>{longLine, "b", ""};
+        QTest::newRow("1A in a later piece") << QByteArray(70000, 'x') + "\x1a" + QByteArray(70000, 'y') + "\nz"
+                                             << QList<QByteArray>{QByteArray(70000, 'x'), "z", ""};
+        QTest::newRow("cr at a piece's end") << QByteArray(65535, 'c') + "\r\nd\r" << QList<QByteArray>{QByteArray(65535, 'c'), "d", ""};
+    }
+
+    // A read that fails in the middle of the file (a scratched disc) fails the line it falls
+    // in; every line before it has been read.
+    void readErrorAfterLines_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<int>("whole"); // lines read before the failing one
+        QByteArray small;
+        for (int i = 0; i < 60; ++i)
+            small += "item " + QByteArray::number(i + 10) + "\r\n"; // 9 bytes a line
+        QTest::newRow("at byte 400") << small << 400 << 44;
+        QTest::newRow("at a line's start") << small << 9 * 5 << 5;
+        QTest::newRow("at the first byte") << small << 0 << 0;
+        QByteArray big;
+        for (int i = 0; i < 3000; ++i)
+            big += QByteArray(98, char('a' + i % 26)) + "\r\n"; // 100 bytes a line
+        QTest::newRow("in the fourth piece") << big << 200050 << 2000;
+    }
+    void readErrorAfterLines()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, failAt);
+        QFETCH(int, whole);
+        const QString path = m_files.Write(file);
+        const QList<QByteArray> lines = file.split('\n');
+        FailingRead::Arm(path, failAt);
+        TContentFile f(path);
+        for (int i = 0; i < whole; ++i)
+            QCOMPARE(f.ReadLine(), lines[i].chopped(1));
+        try {
+            f.ReadLine();
+            FailingRead::Disarm();
+            QFAIL("the failing read went unnoticed");
+        } catch (const EInOutError &e) {
+            FailingRead::Disarm();
+            QCOMPARE(e.ErrorCode(), 23);
+            QCOMPARE(e.Message(), QByteArray("I/O error 23"));
+        }
     }
     void lines()
     {

@@ -82,6 +82,8 @@ private slots:
     void scansRuns();
     void manyRunsGiveTheWholeRegion_data();
     void manyRunsGiveTheWholeRegion();
+    void limitedOutline_data();
+    void limitedOutline();
 };
 
 void TestBitToFrm::scansRuns_data()
@@ -259,6 +261,102 @@ void TestBitToFrm::manyRunsGiveTheWholeRegion()
                     opaque ? QStringLiteral("inside") : QStringLiteral("outside"))));
         }
     }
+}
+
+namespace {
+
+QImage checkerboard(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        uchar *row = image.scanLine(y);
+        for (int x = 0; x < width; ++x)
+            row[x] = (x + y) % 2 ? 255 : 0;
+    }
+    return image;
+}
+
+// Single opaque pixels on black.
+QImage dots(QSize size, const QList<QPoint> &points)
+{
+    QImage image = filled(size.width(), size.height(), qRgb(0, 0, 0));
+    for (const QPoint p : points)
+        image.setPixel(p, qRgb(255, 255, 255));
+    return image;
+}
+
+} // namespace
+
+// The outline of a window: the mask clipped to the window, made coarser (blocks of 2^k
+// pixels a side, each whole where any of its pixels is opaque) until it has no more
+// rectangles than the window system takes.
+void TestBitToFrm::limitedOutline_data()
+{
+    QTest::addColumn<QImage>("bitmap");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<qsizetype>("maxRects");
+    QTest::addColumn<QRegion>("expected"); // empty: only the general rules are checked
+
+    const QImage white = filled(20, 10, qRgb(255, 255, 255));
+    QTest::newRow("mask larger than the window") << white << QSize(8, 4) << qsizetype(1000) << QRegion(0, 0, 8, 4);
+    QTest::newRow("mask smaller than the window") << filled(5, 3, qRgb(255, 255, 255)) << QSize(100, 100)
+                                                  << qsizetype(1000) << QRegion(0, 0, 5, 3);
+    QTest::newRow("window of no size") << white << QSize(0, 0) << qsizetype(1000) << QRegion();
+
+    QRegion checker8;
+    for (int y = 0; y < 8; ++y)
+        for (int x = (y + 1) % 2; x < 8; x += 2)
+            checker8 += QRect(x, y, 1, 1);
+    QTest::newRow("checkerboard that fits") << checkerboard(8, 8) << QSize(8, 8) << qsizetype(32) << checker8;
+    QTest::newRow("checkerboard one over") << checkerboard(8, 8) << QSize(8, 8) << qsizetype(31) << QRegion(0, 0, 8, 8);
+    QTest::newRow("odd sizes down to one block") << checkerboard(7, 5) << QSize(100, 100) << qsizetype(1)
+                                                 << QRegion(0, 0, 7, 5);
+    QTest::newRow("clipped, then coarsened") << checkerboard(50, 50) << QSize(7, 5) << qsizetype(1) << QRegion(0, 0, 7, 5);
+
+    // Isolated pixels stay isolated until blocks of 8 join them in the lower half.
+    QRegion joined = QRegion(0, 0, 8, 8) + QRegion(0, 8, 16, 8);
+    QTest::newRow("scattered pixels")
+        << dots(QSize(16, 16), {QPoint(1, 1), QPoint(6, 9), QPoint(15, 15), QPoint(3, 14)}) << QSize(16, 16)
+        << qsizetype(3) << joined;
+    QTest::newRow("scattered pixels that fit")
+        << dots(QSize(16, 16), {QPoint(1, 1), QPoint(6, 9), QPoint(15, 15), QPoint(3, 14)}) << QSize(16, 16)
+        << qsizetype(4)
+        << (QRegion(1, 1, 1, 1) + QRegion(6, 9, 1, 1) + QRegion(15, 15, 1, 1) + QRegion(3, 14, 1, 1));
+
+    // Where one request of a server with big requests ends: 2048 x 2048 at one pixel is a
+    // few rectangles too many.
+    QTest::newRow("checkerboard 2048, at the request limit") << checkerboard(2048, 2048) << QSize(2048, 2048)
+                                                            << qsizetype(2097147) << QRegion();
+    QTest::newRow("noise under a small limit") << [] {
+        QImage noise(333, 257, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.bounded(3) ? qRgb(0, 0, 0) : qRgb(200, 200, 200));
+        return noise;
+    }() << QSize(300, 250) << qsizetype(5000) << QRegion();
+}
+
+void TestBitToFrm::limitedOutline()
+{
+    QFETCH(QImage, bitmap);
+    QFETCH(QSize, window);
+    QFETCH(qsizetype, maxRects);
+    QFETCH(QRegion, expected);
+
+    const std::optional<QRegion> outline = BitmapToRegion(&bitmap, kBlack, kTolerance100, {window, maxRects});
+    QVERIFY(outline.has_value());
+    QVERIFY2(outline->rectCount() <= maxRects, qPrintable(QString::number(outline->rectCount())));
+    // Within the window, and nothing of the mask's opaque part there is lost.
+    const QRect clip(QPoint(0, 0), window);
+    QVERIFY((*outline - QRegion(clip)).isEmpty());
+    const QRegion exact = BitmapToRegion(&bitmap, kBlack, kTolerance100)->intersected(clip);
+    QVERIFY((exact - *outline).isEmpty());
+    if (!expected.isEmpty() || window.isEmpty())
+        QVERIFY2((*outline ^ expected).isEmpty(),
+                 qPrintable(QStringLiteral("got %1, want %2").arg(describe(*outline), describe(expected))));
+    else if (exact.rectCount() > maxRects)
+        QVERIFY(outline->rectCount() < exact.rectCount());
 }
 
 VORNELLE_TEST_MAIN(TestBitToFrm)
