@@ -8,7 +8,9 @@
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
 #include "platform/Application.h"
+#include "content/SysUtils.h"
 #include "platform/MediaPlayer.h"
+#include "platform/Shell.h"
 #include "platform/WindowShape.h"
 
 #include <QBuffer>
@@ -430,8 +432,9 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QSize>("maskSize");
         QTest::addColumn<bool>("exact"); // the outline is the mask's own, pixel for pixel
-        QTest::newRow("600 x 400 window, 2048 x 2048 mask") << QSize(600, 400) << QSize(2048, 2048) << true;
-        QTest::newRow("800 x 600 window, 3000 x 2000 mask") << QSize(800, 600) << QSize(3000, 2000) << true;
+        QTest::newRow("300 x 200 window, 2048 x 2048 mask") << QSize(300, 200) << QSize(2048, 2048) << true;
+        QTest::newRow("600 x 400 window, 2048 x 2048 mask") << QSize(600, 400) << QSize(2048, 2048) << false;
+        QTest::newRow("800 x 600 window, 3000 x 2000 mask") << QSize(800, 600) << QSize(3000, 2000) << false;
         QTest::newRow("2048 x 2048 window and mask") << QSize(2048, 2048) << QSize(2048, 2048) << false;
         QTest::newRow("8192 x 8192 window and mask") << QSize(8192, 8192) << QSize(8192, 8192) << false;
     }
@@ -506,7 +509,7 @@ private slots:
         QByteArray menu = "3.0\r\n1\r\n\x01" + junk + "\r\n";
         menu += item("0", junk, "..\\..\\..\\..\\..\\etc\\passwd", "/etc/passwd", junk + "\x05" + junk + "\x05");
         menu += item("1", "abs", "/bin/sh", "..\\" + junk);
-        // ".." leads off the disc: here to devices, one of them endless; neither is music.
+        // ".." aimed at devices, one of them endless: it stops at the disc's root.
         menu += "\x06..\\..\\..\\..\\..\\..\\dev\\zero\r\n\x06..\\..\\..\\..\\..\\..\\dev\\null\r\n\x06"
                 + junk + "\r\n\x03\r\n";
         disc.Write("Dane/Menu.vnlm", menu);
@@ -518,7 +521,7 @@ private slots:
         QCOMPARE(form->MusicList.size(), 3);
         QVERIFY(form->MP->FileName().isEmpty());
         // Every path is the disc's root followed by what the file says: an absolute path stays
-        // on the disc, ".." may leave it.
+        // on the disc, and so does "..".
         for (const QString &music : form->MusicList)
             QVERIFY(music.startsWith(disc.Root()));
         form->gMenu->setCurrentIndex(form->NodeIndex(0));
@@ -530,6 +533,45 @@ private slots:
         QVERIFY(copies[0].startsWith(disc.Root()));
         showAndPaint(*form);
         SetCommandHooks({});
+    }
+
+    // ".." never climbs above the disc's root, as on a drive's root: for the item's file, its
+    // folder, its screenshot, a button's link and the music.
+    void dotsStopAtTheRoot_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QString>("path"); // after the disc's root
+        QTest::newRow("far up") << QByteArray("..\\..\\..\\..\\tmp\\x.sh") << "tmp\\x.sh";
+        QTest::newRow("in and further up") << QByteArray("Gry\\..\\..\\setup.sh") << "setup.sh";
+        QTest::newRow("dot and up") << QByteArray("Gry\\.\\Demo\\..\\setup.exe") << "Gry\\setup.exe";
+        QTest::newRow("slashes") << QByteArray("../../etc/passwd") << "etc/passwd";
+    }
+    void dotsStopAtTheRoot()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QString, path);
+        DiscFixture disc;
+        disc.Write("Dane/Menu.vnlm", kHead + item("0", "Item", target, target) + "\x06" + target + "\r\n\x03\r\n");
+        QByteArray skin = disc.Read("Dane/Skin.vnls");
+        // The sample's link button (the fifth) gets the target.
+        skin.replace("http:\\\\www.example.org\\vornelle\\", target);
+        disc.Write("Dane/Skin.vnls", skin);
+        QStringList opened, shots, copies;
+        SetShellHook([&](const QString &file, const QString &) { opened << file; });
+        SetCommandHooks({[&](const QString &f) { copies << f; }, [&](const QString &p) { shots << p; }, nullptr});
+        auto form = start(disc);
+        const QString expected = disc.Root() + path;
+        QCOMPARE(form->MusicList, QStringList{expected});
+        form->gMenu->setCurrentIndex(form->NodeIndex(0));
+        form->Funkcja(cmdRun, 0);
+        form->Funkcja(cmdScreenshot, 0);
+        form->Funkcja(cmdCopy, 0);
+        form->Funkcja(cmdLink, 4);
+        SetShellHook({});
+        SetCommandHooks({});
+        QCOMPARE(opened, (QStringList{expected, expected}));
+        QCOMPARE(shots, QStringList{expected});
+        QCOMPARE(copies, QStringList{ExtractFileDir(expected)});
     }
 };
 

@@ -17,26 +17,32 @@ checker_disc() {
   echo "$disc"
 }
 
-for case in "600 400 2048 2048" "8192 8192 8192 8192"; do
+# Each case: window width and height, mask width and height, and whether the outline is the
+# mask's own (it fits one ordinary request of about 32,000 rectangles) or made coarser.
+for case in "510 128 510 128 exact" "514 128 514 128 coarse" "600 400 2048 2048 coarse" \
+            "8192 8192 8192 8192 coarse"; do
   set -- $case
+  what="$1x$2 window with a $3x$4 checkerboard mask"
   disc=$(checker_disc "$@")
   run_player "$disc"
-  win=$(wait_window) || fail "$1x$2 window with a $3x$4 checkerboard mask: no window; log: $(cat "$WORK/player.log")"
+  win=$(wait_window) || fail "$what: no window; log: $(cat "$WORK/player.log")"
   sleep 1
-  kill -0 "$PLAYER_PID" 2>/dev/null || fail "$1x$2 window with a $3x$4 checkerboard mask: the player ended; log: $(cat "$WORK/player.log")"
-  # The outline is set, and lies within the window.
+  kill -0 "$PLAYER_PID" 2>/dev/null || fail "$what: the player ended; log: $(cat "$WORK/player.log")"
+  # The outline reaches every edge of the window: a checkerboard has opaque pixels on each.
   extents=$(xwininfo -id "$win" -shape | sed -n 's/^ *Window shape extents: *//p')
-  [ -n "$extents" ] || fail "$1x$2 window: no outline"
-  ew=${extents%%x*} rest=${extents#*x}; eh=${rest%%+*}
-  [ "$ew" -le "$1" ] && [ "$eh" -le "$2" ] || fail "$1x$2 window: outline extents $extents"
-  # Pointer over the window and a button: the player goes on.
+  [ "$extents" = "$1x$2+0+0" ] || fail "$what: outline extents '$extents'"
   geometry "$win"
-  xdotool mousemove $((WX + 72)) $((WY + 384)); sleep 0.3
-  xdotool mousemove $((WX + 300)) $((WY + 200)); sleep 0.3
-  kill -0 "$PLAYER_PID" 2>/dev/null || fail "$1x$2 window: the player ended under the pointer; log: $(cat "$WORK/player.log")"
+  # A point on the screen inside the window (the largest window overhangs the screen).
+  px=$(( WX > 0 ? WX + 101 : 101 )); py=$(( WY > 0 ? WY + 100 : 100 ))
+  [ "$(window_at "$px" "$py")" = "$win" ] || fail "$what: an opaque point is not the window's"
+  if [ "$5" = exact ]; then
+    # One pixel to the left lies a transparent one.
+    [ "$(window_at $((px - 1)) "$py")" != "$win" ] || fail "$what: a transparent point belongs to the window"
+  fi
+  kill -0 "$PLAYER_PID" 2>/dev/null || fail "$what: the player ended under the pointer; log: $(cat "$WORK/player.log")"
   kill "$PLAYER_PID"; wait "$PLAYER_PID" 2>/dev/null || true
-  grep -q "connection broke" "$WORK/player.log" && fail "$1x$2 window: $(cat "$WORK/player.log")"
-  echo "$1x$2 window with a $3x$4 checkerboard mask ok ($extents)"
+  grep -q "connection broke" "$WORK/player.log" && fail "$what: $(cat "$WORK/player.log")"
+  echo "$what ok ($5)"
 done
 
 # First line "3.0 " (a trailing blank): no window and no box, one line on standard error.

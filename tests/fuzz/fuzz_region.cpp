@@ -1,6 +1,7 @@
 // The window outline from a mask picture: a picture of any size and pixel format made from
 // the bytes, any transparent colour and tolerance. The runs are checked pixel by pixel
-// against the plain rule, and the region against the runs.
+// against the plain rule, and the region against the runs; the window's outline, clipped and
+// limited, against the region.
 
 #include "FuzzCheck.h"
 
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(&colour, data + 4, 3);
     std::memcpy(&tolerance, data + 7, 3);
     const bool usual = data[10] & 1; // the program's own black and 100 per channel
+    const int windowShape = data[10] >> 1;
     if (usual) {
         colour = 0;
         tolerance = 0x646464;
@@ -94,5 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The same pixels (a region's rectangles may be split differently).
     FUZZ_CHECK((*region ^ united).isEmpty());
     FUZZ_CHECK(region->boundingRect() == united.boundingRect());
+
+    // The window's outline: clipped to a window of any size, no more rectangles than allowed,
+    // and every opaque pixel under the window still inside.
+    const QSize window(windowShape & 1 ? width : (width * 3) / 4, windowShape & 2 ? height : height / 2 + 1);
+    const qsizetype maxRects = 1 + qsizetype(size % 97) * qsizetype(size % 5);
+    const std::optional<QRegion> outline = BitmapToRegion(&image, colour, tolerance, {window, maxRects});
+    FUZZ_CHECK(outline.has_value());
+    FUZZ_CHECK(outline->rectCount() <= maxRects);
+    const QRegion clip(QRect(QPoint(0, 0), window));
+    FUZZ_CHECK((*outline - clip).isEmpty());
+    FUZZ_CHECK((united.intersected(clip) - *outline).isEmpty());
+    if (qsizetype(runs.size()) <= maxRects)
+        FUZZ_CHECK((*outline ^ united.intersected(clip)).isEmpty());
     return 0;
 }

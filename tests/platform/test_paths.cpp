@@ -68,6 +68,31 @@ private slots:
         QCOMPARE(LocalPath(root + content), root + local);
     }
 
+    // "." and ".." of a content path are resolved by their names and stop at the disc's root;
+    // the rest of the path is kept as written.
+    void discPath_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("plain") << "Gry\\setup.exe" << "Gry\\setup.exe";
+        QTest::newRow("up and out") << "..\\..\\..\\..\\tmp\\x.sh" << "tmp\\x.sh";
+        QTest::newRow("in and further up") << "Gry\\..\\..\\setup.sh" << "setup.sh";
+        QTest::newRow("dot and up") << "Gry\\.\\Demo\\..\\setup.exe" << "Gry\\setup.exe";
+        QTest::newRow("slashes") << "../../etc/passwd" << "etc/passwd";
+        QTest::newRow("mixed separators") << "a\\b/../c" << "a\\c";
+        QTest::newRow("three dots are a name") << "Gry\\...\\a" << "Gry\\...\\a";
+        QTest::newRow("only up") << ".." << "";
+        QTest::newRow("up to a folder") << "Gry\\Demo\\..\\" << "Gry\\";
+        QTest::newRow("absolute stays under the root") << "/etc/../etc/passwd" << "/etc/passwd";
+        QTest::newRow("empty") << "" << "";
+    }
+    void discPath()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, path);
+        QCOMPARE(DiscPath(QStringLiteral("/media/cd/"), content), "/media/cd/" + path);
+    }
+
     void existence()
     {
         const QString root = m_dir.path() + QLatin1Char('/');

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 // The shell's "open" against real processes. Programs are started by the player itself; the
 // rest goes to the desktop's opener (xdg-open), which is pointed at a private XDG set-up:
 //   $XDG_DATA_HOME/mime/packages   a glob *.vornelletest -> text/x-vornelle-test, compiled by
@@ -195,6 +197,74 @@ private slots:
         ShellOpen(program, made);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(made).isDir(), 10000);
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/nowy")));
+    }
+
+    // A native program without the execute bit (a disc mounted with mode 0400) runs through
+    // the system's dynamic loader, with its one argument.
+    void elfWithoutExecBitRuns_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0400") << 0400;
+        QTest::newRow("0600") << 0600;
+        QTest::newRow("0700") << 0700;
+    }
+    void elfWithoutExecBitRuns()
+    {
+        QFETCH(int, mode);
+        const QString mkdir = QStandardPaths::findExecutable(QStringLiteral("mkdir"));
+        QVERIFY2(!mkdir.isEmpty(), "mkdir is not installed (Debian package coreutils)");
+        const QString dir = m_work + QStringLiteral("/elf-%1").arg(mode, 0, 8);
+        QVERIFY(QDir().mkpath(dir));
+        const QString program = dir + QString::fromUtf8("/utwórz.bin");
+        QVERIFY(QFile::copy(mkdir, program));
+        QVERIFY(::chmod(QFile::encodeName(program).constData(), mode_t(mode)) == 0);
+        const QString made = dir + QString::fromUtf8("/nowy folder ąę");
+        const qsizetype before = handled().size();
+        ShellOpen(program, made);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(made).isDir(), 10000);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/nowy")));
+        QCOMPARE(handled().size(), before); // not handed to the desktop
+    }
+
+    // What a file is for decides: a script with the execute bit or a script's name runs; a
+    // document opens in the desktop's application for its type even when its first line is an
+    // interpreter line.
+    void scriptOrDocument_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("executable");
+        QTest::addColumn<bool>("interpreterLine");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("document with #!, no exec bit") << "czytaj.vornelletest" << false << true << false;
+        QTest::newRow("document with #! and the exec bit") << "uruchom.vornelletest" << true << true << true;
+        QTest::newRow(".sh without the exec bit") << "instaluj.sh" << false << true << true;
+        QTest::newRow(".run without the exec bit") << "setup.run" << false << true << true;
+        QTest::newRow(".sh without #! or exec bit") << "goly.sh" << false << false << true;
+        QTest::newRow("upper-case .SH") << "DUZE.SH" << false << true << true;
+    }
+    void scriptOrDocument()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, executable);
+        QFETCH(bool, interpreterLine);
+        QFETCH(bool, runs);
+        const QString dir = m_work + QStringLiteral("/kind-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QLatin1Char('/') + name;
+        const QString marker = dir + QStringLiteral(".ran");
+        const QByteArray script = markerScript(marker);
+        QVERIFY(writeFile(path, interpreterLine ? script : script.mid(script.indexOf('\n') + 1),
+                          executable ? kExec : kReadWrite));
+        ShellOpen(path, dir + QLatin1Char('/'));
+        if (runs) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readFile(marker)), dir + QLatin1Char('/'), 5000);
+            QVERIFY(!handled().contains(path));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(handled().contains(path), 15000);
+            QTest::qWait(300);
+            QVERIFY(!QFileInfo::exists(marker));
+        }
     }
 
     // A text file with the execute bit but no interpreter line is a document: it reaches

@@ -323,10 +323,9 @@ void TestBitToFrm::limitedOutline_data()
         << qsizetype(4)
         << (QRegion(1, 1, 1, 1) + QRegion(6, 9, 1, 1) + QRegion(15, 15, 1, 1) + QRegion(3, 14, 1, 1));
 
-    // Where one request of a server with big requests ends: 2048 x 2048 at one pixel is a
-    // few rectangles too many.
-    QTest::newRow("checkerboard 2048, at the request limit") << checkerboard(2048, 2048) << QSize(2048, 2048)
-                                                            << qsizetype(2097147) << QRegion();
+    // The largest window at one pixel, under the limit of the X connection's ordinary request.
+    QTest::newRow("checkerboard 2048 under the outline limit") << checkerboard(2048, 2048) << QSize(2048, 2048)
+                                                              << qsizetype(32763) << QRegion();
     QTest::newRow("noise under a small limit") << [] {
         QImage noise(333, 257, QImage::Format_RGB32);
         QRandomGenerator random(7);
