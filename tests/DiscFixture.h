@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,8 +14,8 @@ class DiscFixture
 public:
     // The disc's folder name begins with folderName when one is given.
     explicit DiscFixture(const QString &folderName = QString())
-        : m_dir(QDir::tempPath() + QLatin1Char('/') + (folderName.isEmpty() ? QStringLiteral("disc") : folderName)
-                + QStringLiteral("-XXXXXX"))
+        : m_dir(QDir::tempPath() + QLatin1Char('/')
+                + (folderName.isEmpty() ? QCoreApplication::applicationName() : folderName) + QStringLiteral("-XXXXXX"))
     {
         const QString from = QStringLiteral(VORNELLE_DEMO);
         QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
