@@ -385,7 +385,7 @@ std::optional<QImage> Checker::picture(const QString &local, const QString &file
         }
         return image;
     } catch (const Exception &e) {
-        m_p.Error(file, line, QStringLiteral("%1 %2 does not decode: %3").arg(what, displayLocal(local), FromAnsi(e.Message())));
+        m_p.Error(file, line, QStringLiteral("%1 %2 does not decode: %3").arg(what, displayLocal(local), MessageText(e)));
     } catch (const std::bad_alloc &) {
         m_p.Error(file, line, QStringLiteral("%1 %2 is too large to decode").arg(what, displayLocal(local)));
     }
@@ -433,7 +433,7 @@ void Checker::checkMusic(const QByteArray &path, const QString &file, int line)
         player.Open();
         player.Close();
     } catch (const Exception &e) {
-        m_p.Error(file, line, QStringLiteral("music \"%1\" does not play: %2").arg(relative, FromAnsi(e.Message())));
+        m_p.Error(file, line, QStringLiteral("music \"%1\" does not play: %2").arg(relative, MessageText(e)));
     }
 }
 

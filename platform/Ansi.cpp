@@ -1,5 +1,9 @@
 #include "platform/Ansi.h"
 
+#include "content/SysUtils.h"
+
+#include <QFile>
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -58,4 +62,12 @@ QString FromAnsiLine(const QByteArray &bytes)
 QByteArray ToAnsi(const QString &text)
 {
     return convert("CP1250//TRANSLIT", "UTF-8", text.toUtf8());
+}
+
+QString MessageText(const Exception &e)
+{
+    const QByteArray &m = e.Message();
+    const qsizetype start = e.LocalStart();
+    const qsizetype end = start + e.LocalLength();
+    return FromAnsi(m.left(start)) + QFile::decodeName(m.mid(start, end - start)) + FromAnsi(m.mid(end));
 }

@@ -3,7 +3,6 @@
 #include "content/SysUtils.h"
 #include "platform/Ansi.h"
 
-#include <QFile>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -103,10 +102,7 @@ QString TApplication::ErrorText(const QByteArray &message)
 
 QString TApplication::ErrorText(const Exception &e)
 {
-    const QByteArray &m = e.Message();
-    const qsizetype start = e.LocalStart();
-    const qsizetype end = start + e.LocalLength();
-    return withPeriod(FromAnsi(m.left(start)) + QFile::decodeName(m.mid(start, end - start)) + FromAnsi(m.mid(end)));
+    return withPeriod(MessageText(e));
 }
 
 void TApplication::ShowException(const Exception &e)
