@@ -58,6 +58,7 @@ TCopyResult TF_Kopiowanie::Copy(TFolderCopy &copy)
     exec();
     worker->wait();
     m_timer->stop();
+    refresh(); // where the copy stopped
     m_copy = nullptr;
     return result;
 }
