@@ -1,11 +1,50 @@
 #include "app/Unit1.h"
 
 #include "forms/U_Folder.h"
+#include "forms/U_Kopiowanie.h"
 #include "platform/Application.h"
 #include "platform/FolderCopy.h"
 #include "platform/Paths.h"
 
+#include <QFile>
 #include <QLabel>
+
+namespace {
+
+// What the closing box says about a copy that did not end in full success: its cause, and
+// how many files arrived where.
+QString stoppedNote(const TCopyResult &result)
+{
+    QString text = QStringLiteral("Błąd podczas kopiowania");
+    switch (result.Outcome) {
+    case TCopyOutcome::Cancelled:
+        text += QStringLiteral("\rKopiowanie anulowano.");
+        break;
+    default:
+        text += QLatin1Char('\r') + result.Error;
+        break;
+    }
+    if (result.FilesCopied == 0)
+        text += QStringLiteral("\rNie skopiowano żadnego pliku.");
+    else
+        text += QStringLiteral("\rSkopiowane pliki: %1 z %2, w folderze:\r   \"%3\"")
+                    .arg(result.FilesCopied)
+                    .arg(result.FilesTotal)
+                    .arg(result.Target);
+    return text;
+}
+
+QString doneNote(const TCopyResult &result)
+{
+    QString text = QStringLiteral("Kopiowanie zakończone pomyslnie");
+    if (result.FilesSkipped > 0)
+        text += QStringLiteral("\rPominięte pliki, które już były w folderze docelowym: %1.").arg(result.FilesSkipped);
+    if (result.LeftOut > 0)
+        text += QStringLiteral("\rNie skopiowano dowiązań symbolicznych ani plików specjalnych: %1.").arg(result.LeftOut);
+    return text;
+}
+
+} // namespace
 
 void TForm1::Kopiuj(const QString &contentFolder)
 {
@@ -32,8 +71,11 @@ void TForm1::Kopiuj(const QString &contentFolder)
     if (Application().MessageBox(question, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
-    if (CopyFolder(folder, LocalPath(chosen), QStringLiteral("Skopiuj plik...."), this) != 0)
-        Application().MessageBox(QStringLiteral("Błąd podczas kopiowania"), caption, MB_ICONWARNING);
+    TFolderCopy copy(QFile::encodeName(folder), QFile::encodeName(LocalPath(chosen)));
+    TF_Kopiowanie progress(this);
+    const TCopyResult result = progress.Copy(copy);
+    if (result.Outcome == TCopyOutcome::Done)
+        Application().MessageBox(doneNote(result), caption, MB_ICONINFORMATION);
     else
-        Application().MessageBox(QStringLiteral("Kopiowanie zakończone pomyslnie"), caption, MB_ICONINFORMATION);
+        Application().MessageBox(stoppedNote(result), caption, MB_ICONWARNING);
 }

@@ -4,6 +4,7 @@
 #include "platform/Ansi.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <exception>
@@ -45,13 +46,11 @@ void TApplication::SetTitle(const QString &title)
     m_title = title;
 }
 
-int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)
-{
-    if (m_terminated)
-        return IDOK;
-    if (m_hook)
-        return m_hook(text, caption, flags);
+namespace {
 
+// The box of a message or a question: plain text, carriage returns as line breaks.
+void prepare(QMessageBox &box, const QString &text, const QString &caption, unsigned flags)
+{
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -62,7 +61,6 @@ int TApplication::MessageBox(const QString &text, const QString &caption, unsign
     if (shown.size() > kMaxShown)
         shown = shown.left(kMaxShown) + QStringLiteral("…");
 
-    QMessageBox box;
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(caption);
     box.setText(shown);
@@ -73,6 +71,19 @@ int TApplication::MessageBox(const QString &text, const QString &caption, unsign
     case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
     default: break;
     }
+}
+
+} // namespace
+
+int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    if (m_terminated)
+        return IDOK;
+    if (m_hook)
+        return m_hook(text, caption, flags);
+
+    QMessageBox box;
+    prepare(box, text, caption, flags);
     if ((flags & 0x0F) == MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
@@ -81,6 +92,28 @@ int TApplication::MessageBox(const QString &text, const QString &caption, unsign
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return IDOK;
+}
+
+int TApplication::Choose(const QString &text, const QString &caption, unsigned icon, const QStringList &buttons,
+                         int defaultButton, int escapeButton)
+{
+    if (m_terminated)
+        return escapeButton;
+    if (m_choiceHook)
+        return m_choiceHook(text, caption, buttons);
+
+    QMessageBox box;
+    prepare(box, text, caption, icon);
+    QList<QPushButton *> pushed;
+    for (const QString &name : buttons)
+        pushed << box.addButton(name, QMessageBox::ActionRole);
+    if (defaultButton >= 0 && defaultButton < pushed.size())
+        box.setDefaultButton(pushed[defaultButton]);
+    if (escapeButton >= 0 && escapeButton < pushed.size())
+        box.setEscapeButton(pushed[escapeButton]);
+    box.exec();
+    const qsizetype chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
+    return chosen >= 0 ? int(chosen) : escapeButton;
 }
 
 namespace {

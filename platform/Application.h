@@ -20,6 +20,8 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
 // Stands in for every message box in tests: gets text, caption and flags, returns the answer.
 using TMessageBoxHook = std::function<int(const QString &text, const QString &caption, unsigned flags)>;
+// Stands in for every question with buttons of its own: returns the index of the answer.
+using TChoiceHook = std::function<int(const QString &text, const QString &caption, const QStringList &buttons)>;
 
 // The application object: title, the request to end, message boxes and the default error
 // handler, which catches what an event handler lets escape and shows it in the error box.
@@ -43,6 +45,11 @@ public:
 
     // A modal message box; a carriage return in the text is a line break.
     int MessageBox(const QString &text, const QString &caption, unsigned flags);
+    // A modal question with buttons named by the caller, in that order; returns the index of
+    // the button pressed, escapeButton for Esc and the close box. The icon is one of the
+    // MB_ICON... flags.
+    int Choose(const QString &text, const QString &caption, unsigned icon, const QStringList &buttons,
+               int defaultButton, int escapeButton);
     // The error box: caption = title, stop icon, the message and a period where it lacks one.
     void ShowException(const Exception &e);
     // Shows whatever exception is being handled (call from a catch block).
@@ -56,6 +63,7 @@ public:
     void Minimize();
 
     void SetMessageBoxHook(TMessageBoxHook hook) { m_hook = std::move(hook); }
+    void SetChoiceHook(TChoiceHook hook) { m_choiceHook = std::move(hook); }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -63,6 +71,7 @@ private:
     QString m_title;
     bool m_terminated = false;
     TMessageBoxHook m_hook;
+    TChoiceHook m_choiceHook;
 };
 
 // The one application object.

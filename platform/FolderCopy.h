@@ -1,43 +1,137 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMutex>
 #include <QString>
 
-#include <functional>
+#include <atomic>
+#include <optional>
+#include <set>
+#include <utility>
 
-class QWidget;
+#include <sys/types.h>
 
-// Results of CopyFolder: 0 when everything arrived, nonzero otherwise.
-enum : int {
-    kCopyOk = 0,
-    kCopyFailed = 1,    // a read or write failed (full disk, read-only destination, vanished source)
-    kCopyCancelled = 2, // the user cancelled in the progress window or at a question
-    kCopyRefused = 3,   // nothing to copy, or the destination lies inside the source
+// How a copy ended.
+enum class TCopyOutcome {
+    Done,      // every regular file of the source arrived, or was skipped at the user's word
+    Failed,    // stopped by an error (full disk, read-only destination, vanished source...)
+    Cancelled, // stopped by the user
+    Refused,   // nothing was written: the destination lies in the source, or cannot be used
 };
 
-// Copies the folder source with everything in it into the folder destination, where it
-// arrives under its own name; folders that exist already are merged. A progress window
-// titled progressTitle shows files and bytes done and can cancel. The copy runs on a worker
-// thread while the caller waits in a local event loop, so the program keeps painting and its
-// timers keep firing. Returns one of the results above.
+// The answer to "that name is taken at the destination". The two "for all" answers stand for
+// every later conflict of the same copy.
+enum class TCopyConflict { Replace, Skip, Cancel, ReplaceAll, SkipAll };
+
+// What stands at the destination where a file is to go.
+struct TCopyExisting {
+    enum class Kind { File, Link, Other };
+    Kind What = Kind::File;
+    QByteArray Path;   // the file system's bytes
+    QString Shown;     // the path as shown to the user
+    QString LinkShown; // where a link points, as shown; empty for other kinds
+    QString KindShown; // "potok nazwany", "urządzenie", ... for Kind::Other
+};
+
+struct TCopyResult {
+    TCopyOutcome Outcome = TCopyOutcome::Failed;
+    QString Error;              // the cause in words; empty for Done and Cancelled
+    qint64 FilesCopied = 0;     // regular files that arrived whole
+    qint64 FilesSkipped = 0;    // conflicts answered with a skip
+    qint64 FilesTotal = 0;      // regular files in the source
+    qint64 LeftOut = 0;         // links and special files of the source, never copied
+    QString Target;             // the folder the copy went to (destination / source's name)
+};
+
+// Tells the copy's owner what happens; called on the thread that runs the copy.
+class TCopyListener
+{
+public:
+    virtual ~TCopyListener() = default;
+    // A name is taken at the destination: what to do. Asked for files only.
+    virtual TCopyConflict Conflict(const TCopyExisting &existing) = 0;
+    // After each block of a file's bytes has been written.
+    virtual void Progress() {}
+    // After a file has arrived or has been skipped.
+    virtual void FileDone() {}
+};
+
+// Copies a folder with everything in it into a destination folder, where it arrives under its
+// own name; folders that exist already are merged. Works on the file system's names as bytes,
+// through folder descriptors, so that every name arrives unchanged and no path is looked up
+// twice.
 //
-// - A file that exists at the destination is never overwritten without asking (replace,
-//   skip, or cancel the whole copy); a replaced file is swapped in only once its copy is
-//   complete.
-// - The source is only read. Symbolic links and special files (pipes, devices, sockets) in
-//   it are left out: no link is followed or recreated, so nothing outside the source is read
-//   and destinations without links (memory sticks) take the copy.
-// - After a failure or a cancel, what was copied so far stays; a half-written file does not.
-// - Reasons for a failure are shown in a message box captioned progressTitle.
-int CopyFolder(const QString &source, const QString &destination, const QString &progressTitle,
-               QWidget *owner = nullptr);
+// What it promises:
+// - The source is only read. A destination that is the source, lies inside it or takes the
+//   copy into it (by a parent folder, a bind mount, a link in the chosen path) is found by
+//   device and inode before anything is written, and again for every folder entered, and the
+//   copy is refused.
+// - Nothing is written through a link: a link or special file in the destination is never
+//   opened; replacing it replaces the entry itself. Links and special files in the source are
+//   left out and counted.
+// - A file is written beside its place under a temporary name, flushed to the disk, and only
+//   then renamed into place: a failure or a cancel leaves no half file and keeps the file that
+//   was to be replaced.
+// - Permission bits arrive without setuid, setgid and sticky, always writable by the owner;
+//   modification times are kept.
+// - Every failure comes back with its cause in Polish words.
+//
+// Run() is synchronous; Cancel() and the counters may be used from any thread meanwhile.
+class TFolderCopy final
+{
+public:
+    TFolderCopy(QByteArray source, QByteArray destination);
+    TFolderCopy(const TFolderCopy &) = delete;
+    TFolderCopy &operator=(const TFolderCopy &) = delete;
 
-// The answer to "a file of that name exists at the destination".
-enum class TCopyConflict { Replace, Skip, Cancel };
-// Tests answer the question instead of the user: gets the existing file's path.
-using TCopyConflictHook = std::function<TCopyConflict(const QString &existing)>;
-void SetCopyConflictHook(TCopyConflictHook hook);
+    TCopyResult Run(TCopyListener &listener);
+    void Cancel() { m_cancelled = true; }
+    bool Cancelled() const { return m_cancelled; }
 
-// Tests watch the progress window after each file: called on the user-interface thread with
-// the window (its cancel button is named "Anuluj") and the counts so far.
-using TCopyProgressHook = std::function<void(QWidget *progress, qint64 files, qint64 bytes)>;
-void SetCopyProgressHook(TCopyProgressHook hook);
+    // What the progress display shows; the totals are known once the source is counted.
+    bool Counted() const { return m_counted; }
+    qint64 FilesTotal() const { return m_filesTotal; }
+    qint64 BytesTotal() const { return m_bytesTotal; }
+    qint64 FilesDone() const { return m_filesDone; }
+    qint64 BytesDone() const { return m_bytesDone; }
+    QString Current() const;
+
+    // A name of the file system as shown: UTF-8 where it is, else the discs' code page.
+    static QString ShownName(const QByteArray &name);
+    // The cause of a system error in Polish words.
+    static QString Cause(int error);
+
+private:
+    using TId = std::pair<dev_t, ino_t>;
+    struct TFailure {
+        TCopyOutcome Outcome;
+        QString Error;
+    };
+    using TStep = std::optional<TFailure>;
+
+    TStep count(int source, int destination, const QString &shown);
+    TStep copyFolder(int source, int destination, const QString &shown, const QString &targetShown);
+    TStep copyFile(int source, const QByteArray &name, int destination, const QString &shown,
+                   const QString &targetShown);
+    TStep enterFolder(int destination, const QByteArray &name, const QString &shown, int &fd, bool &created);
+    TStep checkNotSource(int fd, const QString &shown) const;
+    void setCurrent(const QString &shown);
+
+    QByteArray m_source;
+    QByteArray m_destination;
+    TCopyListener *m_listener = nullptr;
+    std::set<TId> m_sourceFolders;
+    std::set<TId> m_destinationFolders;
+    std::optional<TCopyConflict> m_always;
+    qint64 m_skipped = 0;
+    qint64 m_leftOut = 0;
+
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_counted{false};
+    std::atomic<qint64> m_filesTotal{0};
+    std::atomic<qint64> m_bytesTotal{0};
+    std::atomic<qint64> m_filesDone{0};
+    std::atomic<qint64> m_bytesDone{0};
+    mutable QMutex m_currentLock;
+    QString m_current;
+};

@@ -1,0 +1,165 @@
+#include "forms/U_Kopiowanie.h"
+
+#include "ui_U_Kopiowanie.h"
+
+#include "platform/Application.h"
+#include "platform/Desktop.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+constexpr int kRefreshMs = 100;
+
+} // namespace
+
+TF_Kopiowanie::TF_Kopiowanie(QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_ui(std::make_unique<Ui::TF_Kopiowanie>())
+{
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("F_Kopiowanie"));
+    setWindowModality(Qt::ApplicationModal);
+    L_Plik = m_ui->L_Plik;
+    L_Pliki = m_ui->L_Pliki;
+    L_Bajty = m_ui->L_Bajty;
+    Postep = m_ui->Postep;
+    Anuluj = m_ui->Anuluj;
+    connect(Anuluj, &QPushButton::clicked, this, &TF_Kopiowanie::AnulujClick);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kRefreshMs);
+    connect(m_timer, &QTimer::timeout, this, &TF_Kopiowanie::refresh);
+}
+
+TF_Kopiowanie::~TF_Kopiowanie() = default;
+
+TCopyResult TF_Kopiowanie::Copy(TFolderCopy &copy)
+{
+    m_copy = &copy;
+    m_running = true;
+    Anuluj->setEnabled(true);
+    refresh();
+
+    TCopyResult result;
+    std::unique_ptr<QThread> worker(QThread::create([&] { result = copy.Run(*this); }));
+    // Queued: the window's own thread closes it, also when the copy ends before it shows.
+    connect(worker.get(), &QThread::finished, this, [this] {
+        m_running = false;
+        QDialog::done(Accepted);
+    }, Qt::QueuedConnection);
+    worker->start();
+    m_timer->start();
+    exec();
+    worker->wait();
+    m_timer->stop();
+    refresh(); // where the copy stopped
+    m_copy = nullptr;
+    return result;
+}
+
+QString TF_Kopiowanie::ConflictText(const TCopyExisting &existing)
+{
+    const QString where = QStringLiteral("   \"") + existing.Shown + QLatin1Char('"');
+    switch (existing.What) {
+    case TCopyExisting::Kind::Link:
+        return QStringLiteral("W miejscu pliku:\r") + where + QStringLiteral("\rjest dowiązanie symboliczne do:\r   \"")
+               + existing.LinkShown
+               + QStringLiteral("\"\rZastąpić dowiązanie kopiowanym plikiem? To, na co wskazuje, pozostanie "
+                                "nietknięte.");
+    case TCopyExisting::Kind::Other:
+        return QStringLiteral("W miejscu pliku:\r") + where + QStringLiteral("\rjest ") + existing.KindShown
+               + QStringLiteral(".\rZastąpić go kopiowanym plikiem?");
+    case TCopyExisting::Kind::File:
+    default:
+        return QStringLiteral("Plik już istnieje:\r") + where + QStringLiteral("\rZastąpić go kopiowanym plikiem?");
+    }
+}
+
+TCopyConflict TF_Kopiowanie::Conflict(const TCopyExisting &existing)
+{
+    // The answers in the order of the buttons.
+    static const TCopyConflict answers[] = {TCopyConflict::Replace, TCopyConflict::ReplaceAll, TCopyConflict::Skip,
+                                            TCopyConflict::SkipAll, TCopyConflict::Cancel};
+    TCopyConflict answer = TCopyConflict::Cancel;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            const int chosen = Application().Choose(
+                ConflictText(existing), QStringLiteral("Vornelle 3"), MB_ICONQUESTION,
+                {QStringLiteral("Zastąp"), QStringLiteral("Zastąp wszystkie"), QStringLiteral("Pomiń"),
+                 QStringLiteral("Pomiń wszystkie"), QStringLiteral("Anuluj")},
+                2, 4);
+            answer = chosen >= 0 && chosen < int(std::size(answers)) ? answers[chosen] : TCopyConflict::Cancel;
+        },
+        Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+void TF_Kopiowanie::refresh()
+{
+    if (!m_copy)
+        return;
+    const QLocale locale;
+    if (m_copy->Cancelled()) {
+        L_Plik->setText(QStringLiteral("Anulowanie…"));
+    } else if (!m_copy->Counted()) {
+        L_Plik->setText(QStringLiteral("Przygotowanie…"));
+    } else {
+        const QString current = m_copy->Current();
+        if (!current.isEmpty())
+            L_Plik->setText(QStringLiteral("Kopiowanie: ") + current);
+    }
+    const qint64 filesTotal = m_copy->FilesTotal();
+    const qint64 bytesTotal = m_copy->BytesTotal();
+    const qint64 files = m_copy->FilesDone();
+    const qint64 bytes = m_copy->BytesDone();
+    L_Pliki->setText(QStringLiteral("Pliki: %1 z %2").arg(files).arg(filesTotal));
+    L_Bajty->setText(QStringLiteral("Bajty: %1 z %2")
+                         .arg(locale.formattedDataSize(bytes), locale.formattedDataSize(bytesTotal)));
+    const qint64 whole = bytesTotal > 0 ? bytesTotal : filesTotal;
+    const qint64 part = bytesTotal > 0 ? bytes : files;
+    Postep->setValue(whole > 0 ? int(std::min(part, whole) * 1000 / whole) : 0);
+}
+
+void TF_Kopiowanie::AnulujClick()
+{
+    if (!m_copy || !m_running)
+        return;
+    Anuluj->setEnabled(false);
+    m_copy->Cancel();
+    refresh();
+}
+
+void TF_Kopiowanie::done(int result)
+{
+    // Esc and the close box ask the copy to stop; the window goes when it has.
+    if (m_running) {
+        AnulujClick();
+        return;
+    }
+    QDialog::done(result);
+}
+
+void TF_Kopiowanie::showEvent(QShowEvent *event)
+{
+    // With an owner the window system places a dialog over it; alone, it goes mid-desktop.
+    if (!parentWidget() && !event->spontaneous())
+        CenterOnDesktop(this);
+    QDialog::showEvent(event);
+}
+
+void TF_Kopiowanie::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        event->ignore();
+        AnulujClick();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
