@@ -1,5 +1,7 @@
 #include "platform/MediaPlayer.h"
 
+#include "platform/MusicFile.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,45 +48,6 @@ void ChooseSoundFont()
             return;
         }
     }
-}
-
-quint32 BigEndian32(const uchar *p)
-{
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
-}
-
-// The MIDI reader takes any bytes and plays silence for what it cannot parse, so the
-// file's chunks are checked here: a header, and as many whole track chunks as it counts.
-bool LooksLikeMidi(const QString &fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // Real MIDI files are small; a few megabytes is plenty to find their chunks.
-    const QByteArray data = file.read(qint64(8) * 1024 * 1024);
-    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-    const qsizetype size = data.size();
-    if (size >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "RMID")
-        return true;
-    if (size < 14 || !data.startsWith("MThd"))
-        return false;
-    const quint32 headerLength = BigEndian32(bytes + 4);
-    if (headerLength < 6 || headerLength > quint32(size - 8))
-        return false;
-    const int tracks = bytes[10] << 8 | bytes[11];
-    int found = 0;
-    qsizetype at = 8 + qsizetype(headerLength);
-    while (found < tracks) {
-        if (size - at < 8)
-            return false;
-        const quint32 length = BigEndian32(bytes + at + 4);
-        if (length > quint64(size - at - 8))
-            return false;
-        if (data.mid(at, 4) == "MTrk")
-            ++found;
-        at += 8 + qsizetype(length);
-    }
-    return true;
 }
 
 void OpenAudio()
@@ -186,14 +149,14 @@ void TMediaPlayer::Open()
     // Only a regular file: a pipe or a device named by a disc would block the program.
     if (!QFileInfo(m_fileName).isFile())
         throw EMCIDeviceError("The specified file was not found or is not a file");
+    // What the mixer's readers would trust blindly, or read whole, is checked first.
+    const QByteArray refused = CheckMusicFile(m_fileName);
+    if (!refused.isEmpty())
+        throw EMCIDeviceError(refused);
     OpenAudio();
     Mix_Music *music = Mix_LoadMUS(QFile::encodeName(m_fileName).constData());
     if (!music)
         throw MixerError();
-    if (Mix_GetMusicType(music) == MUS_MID && !LooksLikeMidi(m_fileName)) {
-        Mix_FreeMusic(music);
-        throw EMCIDeviceError("Not a valid MIDI file");
-    }
     m_device = std::make_unique<Device>(music);
 }
 

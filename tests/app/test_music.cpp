@@ -1,3 +1,4 @@
+#include "DamagedWaves.h"
 #include "DiscFixture.h"
 #include "TestMain.h"
 
@@ -259,6 +260,61 @@ private slots:
         }
         QVERIFY(previous > 0);
         QVERIFY(m_boxes.isEmpty());
+    }
+
+    // A track whose header no real recording has: at start-up and when the music is switched
+    // on, one error box each time, and the window all the same; never a dead player.
+    void damagedWaveHeader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const auto &[name, bytes] : DamagedWaves::All())
+            QTest::newRow(name) << bytes;
+    }
+    void damagedWaveHeader()
+    {
+        QFETCH(QByteArray, bytes);
+        DiscFixture disc;
+        setMusic(disc, {{bytes.startsWith("FORM") ? "zła.aiff" : "zła.wav", bytes}});
+        auto form = start(disc);
+        QCOMPARE(form->MusicList.size(), 1);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].startsWith(QLatin1String("Not a valid ")), qPrintable(m_boxes[0]));
+        QVERIFY(form->MP->FileName().isEmpty());
+        // Start-up went on to its end: the window is shown.
+        QVERIFY(!form->Abandoned());
+        QVERIFY(!Application().Terminated());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::qWait(100);
+        QCOMPARE(m_boxes.size(), 1);
+
+        command(*form, cmdMusic);
+        QCOMPARE(m_boxes.size(), 2);
+        QCOMPARE(m_boxes[1], m_boxes[0]);
+        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(form->isVisible());
+    }
+
+    // A MIDI file far beyond any song (a hole of 1 GiB after a valid start) is refused unread:
+    // one box, no memory taken, the window shown.
+    void oversizedMidi()
+    {
+        DiscFixture disc;
+        setMusic(disc, {{"wielki.mid", fixture("tune.mid")}});
+        {
+            QFile file(disc.Root() + QStringLiteral("Muzyka/wielki.mid"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(qint64(1) << 30));
+        }
+        auto form = start(disc);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].startsWith(QLatin1String("MIDI file too large")), qPrintable(m_boxes[0]));
+        QVERIFY(!Application().Terminated());
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::qWait(100);
+        QCOMPARE(m_boxes.size(), 1);
     }
 
     // A track that cannot be opened is reported once; the music is then off, the ticks stay

@@ -158,6 +158,30 @@ QByteArray withClaimedSize(QByteArray bytes, int width, int height)
     return bytes;
 }
 
+// A progressive file whose frame header claims another size (the scans then cover that many
+// samples, as far as counting from the markers goes).
+QByteArray progressiveClaiming(QByteArray bytes, int width, int height)
+{
+    const qsizetype sof = findMarker(bytes, 0xC2);
+    if (sof < 0)
+        qFatal("fixture has no progressive frame header");
+    bytes[sof + 5] = char(height >> 8);
+    bytes[sof + 6] = char(height & 0xFF);
+    bytes[sof + 7] = char(width >> 8);
+    bytes[sof + 8] = char(width & 0xFF);
+    return bytes;
+}
+
+// The file with its last scan repeated until it holds the given number of scans. The decoder
+// takes a repeated scan with a warning and decodes it all the same.
+QByteArray withScans(const QByteArray &bytes, int scans)
+{
+    const qsizetype lastScan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype end = bytes.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    const int have = CountJpegScans(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()).scans;
+    return bytes.left(end) + bytes.mid(lastScan, end - lastScan).repeated(scans - have) + bytes.mid(end);
+}
+
 QString describe(QRgb c)
 {
     return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
@@ -185,6 +209,11 @@ private slots:
     void decodesFiles();
     void missingFileIsNamed_data();
     void missingFileIsNamed();
+    void countsScansFromMarkers_data();
+    void countsScansFromMarkers();
+    void countsScansOfOddFiles();
+    void scanBudget_data();
+    void scanBudget();
 };
 
 void TestJpeg::decodesColourSpaces_data()
@@ -366,6 +395,108 @@ void TestJpeg::missingFileIsNamed()
         QFAIL("no error");
     } catch (const EInvalidGraphic &e) {
         QVERIFY2(e.Message().contains(QFile::encodeName(path)), e.Message().constData());
+    }
+}
+
+void TestJpeg::countsScansFromMarkers_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<qint64>("passes"); // half passes over the picture's pixels
+    // Counted over a claimed 1024 x 1024 picture, so that every scan covers more than the
+    // fixed setup cost. The usual progressive scripts: DC scans cover every component, the
+    // others one each; colour planes stored at half size count a quarter.
+    const QByteArray halfColour = encodeQuadrants(64, 48, {JCS_RGB, JCS_UNKNOWN, true});
+    const QByteArray rgb = encodeQuadrants(64, 48, {JCS_RGB, JCS_RGB, true});
+    const QByteArray grey = encodeQuadrants(64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, true});
+    QTest::newRow("baseline, half-size colour")
+        << withClaimedSize(encodeQuadrants(64, 48, {}), 1024, 1024) << 1 << qint64(3);
+    QTest::newRow("progressive, half-size colour") << progressiveClaiming(halfColour, 1024, 1024) << 10 << qint64(16);
+    QTest::newRow("progressive, written by Qt")
+        << progressiveClaiming(writeWithQt(detailedPicture(64, 48), true), 1024, 1024) << 10 << qint64(16);
+    QTest::newRow("progressive RGB") << progressiveClaiming(rgb, 1024, 1024) << 14 << qint64(36);
+    QTest::newRow("progressive grey") << progressiveClaiming(grey, 1024, 1024) << 6 << qint64(12);
+    QTest::newRow("progressive grey, 30 scans")
+        << progressiveClaiming(withScans(grey, 30), 1024, 1024) << 30 << qint64(60);
+}
+
+void TestJpeg::countsScansFromMarkers()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, scans);
+    QFETCH(qint64, passes);
+    const JpegScanCost cost = CountJpegScans(reinterpret_cast<const uchar *>(file.constData()), file.size());
+    QCOMPARE(cost.scans, scans);
+    // In half passes, as quarter-size planes make them.
+    QCOMPARE(cost.samples, passes * 1024 * 1024 / 2);
+}
+
+void TestJpeg::countsScansOfOddFiles()
+{
+    const QByteArray grey = encodeQuadrants(64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, true});
+    auto count = [](const QByteArray &bytes) {
+        return CountJpegScans(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    };
+    // 64 x 48 is below the setup cost of a scan.
+    QCOMPARE(count(grey).samples, 6 * kJpegScanSetupSamples);
+    QCOMPARE(count(QByteArray("GIF89a")).scans, 0);
+    QCOMPARE(count(QByteArray()).scans, 0);
+    // Cut inside its data: the scans that begin in the bytes.
+    const qsizetype thirdScan = [&grey] {
+        qsizetype at = 0;
+        for (int i = 0; i < 3; ++i)
+            at = grey.indexOf(QByteArray("\xFF\xDA", 2), at + 1);
+        return at;
+    }();
+    QCOMPARE(count(grey.left(thirdScan + 20)).scans, 3);
+    // Stuffed zeros and restart markers belong to a scan's data; fill bytes before a marker
+    // are skipped.
+    QByteArray filled = grey;
+    filled.insert(grey.indexOf(QByteArray("\xFF\xDA", 2)), QByteArray(5, '\xFF'));
+    QCOMPARE(count(filled).scans, 6);
+}
+
+// The work the scans ask for, counted before decoding, is what refuses a file: the usual
+// script over the largest picture passes, hundreds of scans over it do not, and a small
+// picture may have many more scans.
+void TestJpeg::scanBudget_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("withinBudget");
+    QTest::addColumn<bool>("decodable"); // its data holds the size its header claims
+    const QByteArray halfColour = writeWithQt(detailedPicture(64, 48), true);
+    const QByteArray rgb = encodeQuadrants(64, 48, {JCS_RGB, JCS_RGB, true});
+    const QByteArray grey = encodeQuadrants(64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, true});
+    QTest::newRow("8192 x 8192, usual script, half-size colour")
+        << progressiveClaiming(halfColour, 8192, 8192) << true << false;
+    QTest::newRow("8192 x 8192, usual script, RGB") << progressiveClaiming(rgb, 8192, 8192) << true << false;
+    QTest::newRow("8192 x 8192 grey, 32 scans") << progressiveClaiming(withScans(grey, 32), 8192, 8192) << true << false;
+    QTest::newRow("8192 x 8192 grey, 33 scans") << progressiveClaiming(withScans(grey, 33), 8192, 8192) << false << false;
+    QTest::newRow("8192 x 8192 grey, 490 scans") << progressiveClaiming(withScans(grey, 490), 8192, 8192) << false << false;
+    QTest::newRow("4096 x 4096 grey, 128 scans") << progressiveClaiming(withScans(grey, 128), 4096, 4096) << true << false;
+    QTest::newRow("4096 x 4096 grey, 129 scans") << progressiveClaiming(withScans(grey, 129), 4096, 4096) << false << false;
+    QTest::newRow("64 x 48 grey, 5000 scans") << withScans(grey, 5000) << true << true;
+    QTest::newRow("64 x 48 grey, 40000 scans") << withScans(grey, 40000) << false << true;
+}
+
+void TestJpeg::scanBudget()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, withinBudget);
+    QFETCH(bool, decodable);
+    const JpegScanCost cost = CountJpegScans(reinterpret_cast<const uchar *>(file.constData()), file.size());
+    QCOMPARE(cost.samples <= kMaxJpegScanSamples, withinBudget);
+    if (withinBudget) {
+        if (decodable)
+            QCOMPARE(DecodeJpeg(file).size(), QSize(64, 48));
+        return;
+    }
+    // Refused with the budget's own text, which is given before the decoder reads a byte.
+    try {
+        DecodeJpeg(file);
+        QFAIL("decoded");
+    } catch (const EInvalidGraphic &e) {
+        QVERIFY2(e.Message().contains("more work than allowed"), e.Message().constData());
     }
 }
 

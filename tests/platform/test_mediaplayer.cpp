@@ -1,6 +1,8 @@
 #include "TestMain.h"
 
+#include "DamagedWaves.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MusicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +53,13 @@ private:
         } catch (const EMCIDeviceError &e) {
             QCOMPARE(e.Message(), QByteArray("No MCI device open"));
         }
+    }
+
+    static void WriteFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), bytes.size());
     }
 
     QTemporaryDir m_dir;
@@ -207,6 +216,118 @@ private slots:
         mp.SetFileName(Fixture("tone.ogg"));
         mp.Open();
         QVERIFY(mp.IsOpen());
+    }
+
+    // Headers the mixer's WAVE and AIFF readers would take as they are: refused before the
+    // mixer sees them, with the reason in the text of the failed open.
+    void damagedWaveHeadersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const auto &[name, bytes] : DamagedWaves::All())
+            QTest::newRow(name) << bytes;
+    }
+    void damagedWaveHeadersAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir.filePath(bytes.startsWith("FORM") ? QStringLiteral("damaged.aiff")
+                                                                     : QStringLiteral("damaged.wav"));
+        WriteFile(path, bytes);
+        TMediaPlayer mp;
+        mp.SetFileName(path);
+        try {
+            mp.Open();
+            QFAIL("opened");
+        } catch (const EMCIDeviceError &e) {
+            QVERIFY2(e.Message().startsWith("Not a valid WAVE file: ")
+                         || e.Message().startsWith("Not a valid AIFF file: "),
+                     e.Message().constData());
+        }
+        QVERIFY(!mp.IsOpen());
+        // Whatever the name says: the mixer takes a file of no known name by its first bytes.
+        const QString unnamed = m_dir.filePath(QStringLiteral("damaged.sound"));
+        WriteFile(unnamed, bytes);
+        mp.SetFileName(unnamed);
+        QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, mp.Open());
+    }
+
+    // The same checks let every usual recording through.
+    void usualWaveHeadersOpen_data()
+    {
+        using namespace DamagedWaves;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("8-bit mono") << Wave(Pcm(1, 8000, 8));
+        QTest::newRow("16-bit stereo 44.1 kHz") << Wave(Pcm(2, 44100, 16));
+        QTest::newRow("24-bit stereo 96 kHz") << Wave(Pcm(2, 96000, 24), {}, 6 * 1024);
+        QTest::newRow("32-bit float") << Wave({3, 2, 48000, 48000 * 8, 8, 32});
+        QTest::newRow("mu-law") << Wave(Format{7, 1, 8000, 8000, 1, 8});
+        QTest::newRow("list and sampler chunks")
+            << Wave(Pcm(1, 22050, 16),
+                    Chunk("LIST", 16, QByteArray("INFOINAM\x04\0\0\0abc\0", 16))
+                        + Chunk("smpl", 60, QByteArray(28, '\0') + QByteArray("\x01\0\0\0", 4)
+                                                + QByteArray(28, '\0')));
+        QTest::newRow("aiff 16-bit stereo") << Aiff(2, 16, 44100);
+    }
+    void usualWaveHeadersOpen()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = m_dir.filePath(bytes.startsWith("FORM") ? QStringLiteral("usual.aiff")
+                                                                     : QStringLiteral("usual.wav"));
+        WriteFile(path, bytes);
+        TMediaPlayer mp;
+        mp.SetFileName(path);
+        mp.Open();
+        QVERIFY(mp.IsOpen());
+        mp.Play();
+        QVERIFY(WaitForEnd(mp));
+    }
+
+    // A MIDI file is read whole by the synthesiser: beyond a size no song reaches it is refused
+    // unread (a hole of 1 GiB costs nothing on the disc, so the test makes one).
+    void oversizedMidiIsRefusedUnread_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("1 GiB") << QStringLiteral("huge.mid") << (qint64(1) << 30);
+        QTest::newRow("one byte over") << QStringLiteral("over.midi") << kMaxMidiBytes + 1;
+        QTest::newRow("unnamed, by its header") << QStringLiteral("huge.bin") << (qint64(1) << 30);
+    }
+    void oversizedMidiIsRefusedUnread()
+    {
+        QFETCH(QString, name);
+        QFETCH(qint64, size);
+        const QString path = m_dir.filePath(name);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QFile tune(Fixture("tune.mid"));
+            QVERIFY(tune.open(QIODevice::ReadOnly));
+            file.write(tune.readAll());
+            QVERIFY(file.resize(size));
+        }
+        TMediaPlayer mp;
+        mp.SetFileName(path);
+        try {
+            mp.Open();
+            QFAIL("opened");
+        } catch (const EMCIDeviceError &e) {
+            QVERIFY2(e.Message().contains("too large"), e.Message().constData());
+        }
+        QVERIFY(!mp.IsOpen());
+        QFile::remove(path);
+
+        // At the limit it is read, and the player goes on to the track's end as usual.
+        WriteFile(path, QByteArray());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QFile tune(Fixture("tune.mid"));
+            QVERIFY(tune.open(QIODevice::ReadOnly));
+            file.write(tune.readAll());
+            QVERIFY(file.resize(qMin(size, kMaxMidiBytes)));
+        }
+        mp.Open();
+        QVERIFY(mp.IsOpen());
+        QFile::remove(path);
     }
 
     void openReplacesTheOpenTrack()
