@@ -5,7 +5,8 @@
 // does the usual work (the background, the disc's first track), so that the memory figure is
 // what the file adds to the usual peak.
 //
-//   bench_hostile [disc folder]     (default: the build's disc/ beside bench/)
+//   bench_hostile [disc folder [reader]]   (default: the build's disc/ beside bench/, every
+//                                            reader: jpeg bmp ico wmf emf music)
 //
 // Aim: no hostile file costs more than 10 x the background's decoding, nor more than 64 MiB
 // above the usual peak. Rows marked "accepted" are files at the edge of what a disc may
@@ -385,8 +386,12 @@ int main(int argc, char **argv)
         return 1;
     auto at = [&dir](const char *name) { return dir.filePath(QLatin1String(name)); };
     std::vector<Hostile> files;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    auto want = [&only](const char *reader) { return only.isEmpty() || only == reader; };
     auto add = [&](const char *reader, const char *name, const QByteArray &bytes, qint64 size = -1,
                    bool accepted = false) {
+        if (!want(reader))
+            return;
         writeFile(at(name), bytes, size);
         files.push_back({reader, QLatin1String(name), accepted});
     };
@@ -394,7 +399,7 @@ int main(int argc, char **argv)
     std::printf("making the files...\n");
     std::fflush(stdout);
     // JPEG: the picture limit's largest size, with the scans a disc might hold.
-    const QByteArray gray = progressiveJpeg(8192, 8192, 1, false);
+    const QByteArray gray = want("jpeg") ? progressiveJpeg(8192, 8192, 1, false) : QByteArray();
     add("jpeg", "scans490.jpg", withScans(gray, 490));
     add("jpeg", "scans5000.jpg", withScans(gray, 5000));
     add("jpeg", "scans40.jpg", withScans(gray, 40));
@@ -406,7 +411,7 @@ int main(int argc, char **argv)
         return small;
     }());
     add("jpeg", "scans32.jpg", withScans(gray, 32), -1, true);
-    add("jpeg", "photo8192.jpg", progressiveJpeg(8192, 8192, 3, true), -1, true);
+    add("jpeg", "photo8192.jpg", want("jpeg") ? progressiveJpeg(8192, 8192, 3, true) : QByteArray(), -1, true);
     // BMP and ICO.
     add("bmp", "claims8193.bmp", bmpHeader(8192, 8193, 32, 0) + QByteArray(4096, '\0'));
     add("bmp", "claims-neg.bmp", bmpHeader(8192, -8193, 24, 0) + QByteArray(4096, '\0'));
@@ -435,6 +440,15 @@ int main(int argc, char **argv)
     add("music", "id3tag256m.mp3", QByteArray("ID3\x04\x00\x00\x7F\x7F\x7F\x7F", 10), 300 * 1024 * 1024);
     add("music", "sparse.ogg", readFile(fixtures + QStringLiteral("tone.ogg")), kGiB);
     add("music", "sparse.flac", readFile(fixtures + QStringLiteral("tone.flac")), kGiB);
+    {
+        // Pages at both ends, a hole between them.
+        const QByteArray ogg = readFile(fixtures + QStringLiteral("tone.ogg"));
+        add("music", "middle.ogg", ogg, kGiB);
+        QFile file(at("middle.ogg"));
+        if (want("music") && (!file.open(QIODevice::ReadWrite) || !file.seek(kGiB - ogg.size())
+                              || file.write(ogg) != ogg.size()))
+            qFatal("cannot write middle.ogg");
+    }
     add("music", "zeros.ogg", QByteArray(), kGiB);
     add("music", "zeros.flac", QByteArray(), kGiB);
     add("music", "zeros.mp3", QByteArray(), kGiB);

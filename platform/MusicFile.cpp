@@ -206,16 +206,48 @@ QByteArray CheckAiff(QFile &file, const QByteArray &head)
     return {};
 }
 
+// The size of an ID3v2 tag that opens the file, header included; 0 when there is none.
+qint64 LeadingTagBytes(const QByteArray &head)
+{
+    if (head.size() < 10 || !head.startsWith("ID3"))
+        return 0;
+    const char *p = head.constData() + 6;
+    return 10 + (qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14 | qint64(p[2] & 0x7F) << 7
+                 | qint64(p[3] & 0x7F));
+}
+
+// The FLAC reader looks for its signature byte by byte through the whole file (after a
+// leading tag), so the signature must be where a FLAC file has it.
+QByteArray CheckFlac(QFile &file, const QByteArray &head)
+{
+    const qint64 tag = LeadingTagBytes(head);
+    if (tag > kMaxTagBytes)
+        return Refuse("FLAC", "tag of " + QByteArray::number(tag) + " bytes");
+    if (!file.seek(tag) || file.read(4) != "fLaC")
+        return Refuse("FLAC", "no FLAC signature");
+    return {};
+}
+
+// The Ogg readers find a stream's length from its last page, searching backwards from the end
+// of the file; a file whose end holds no page would be read back to its start. A page is at
+// most 65,307 bytes, so the last one begins within the last 64 KiB.
+QByteArray CheckOgg(QFile &file, const QByteArray &head)
+{
+    if (!head.startsWith("OggS"))
+        return Refuse("Ogg", "no page at its start");
+    constexpr qint64 kLastPageBytes = 65536;
+    const qint64 from = qMax<qint64>(0, file.size() - kLastPageBytes);
+    if (!file.seek(from) || !file.read(kLastPageBytes).contains("OggS"))
+        return Refuse("Ogg", "no page at its end");
+    return {};
+}
+
 // An ID3v2 tag at the start of an MP3 file is read whole by the tag reader.
 QByteArray CheckMp3(const QByteArray &head)
 {
-    if (head.size() < 10 || !head.startsWith("ID3"))
-        return {};
-    const char *p = head.constData() + 6;
-    const qint64 length = qint64(p[0] & 0x7F) << 21 | qint64(p[1] & 0x7F) << 14
-                          | qint64(p[2] & 0x7F) << 7 | qint64(p[3] & 0x7F);
-    if (length > kMaxTagBytes)
-        return Refuse("MP3", "tag of " + QByteArray::number(length) + " bytes");
+    const qint64 tag = LeadingTagBytes(head);
+    if (tag > kMaxTagBytes)
+        return Refuse("MP3", "tag of " + QByteArray::number(tag) + " bytes");
     return {};
 }
 
@@ -322,8 +354,9 @@ QByteArray CheckMusicFile(const QString &fileName)
         return CheckMp3(head);
     case TMusicKind::Ogg:
     case TMusicKind::Opus:
+        return CheckOgg(file, head);
     case TMusicKind::Flac:
-        return {};
+        return CheckFlac(file, head);
     }
     return {};
 }

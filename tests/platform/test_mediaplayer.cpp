@@ -330,6 +330,58 @@ private slots:
         QFile::remove(path);
     }
 
+    // Readers that would search a whole file for what is not there: an Ogg stream's last page
+    // (searched backwards from the end), a FLAC signature (searched forwards). Such files are
+    // refused from their first and last bytes; files of 1 GiB, holes after a real start.
+    void searchedFilesAreRefusedUnread_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start"); // fixture whose bytes begin the file; empty: none
+        QTest::addColumn<QByteArray>("messagePart"); // empty: it opens
+        QTest::newRow("ogg, a hole after its pages") << QStringLiteral("hole.ogg") << Fixture("tone.ogg")
+                                                     << QByteArray("Ogg file: no page at its end");
+        QTest::newRow("ogg of zeros") << QStringLiteral("zeros.ogg") << QString()
+                                      << QByteArray("Ogg file: no page at its start");
+        QTest::newRow("flac of zeros") << QStringLiteral("zeros.flac") << QString()
+                                       << QByteArray("FLAC file: no FLAC signature");
+        QTest::newRow("flac, a hole after its frames") << QStringLiteral("hole.flac") << Fixture("tone.flac")
+                                                       << QByteArray();
+        QTest::newRow("mp3, a hole after its frames") << QStringLiteral("hole.mp3") << Fixture("tone.mp3")
+                                                      << QByteArray();
+    }
+    void searchedFilesAreRefusedUnread()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, start);
+        QFETCH(QByteArray, messagePart);
+        const QString path = m_dir.filePath(name);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (!start.isEmpty()) {
+                QFile fixture(start);
+                QVERIFY(fixture.open(QIODevice::ReadOnly));
+                file.write(fixture.readAll());
+            }
+            QVERIFY(file.resize(qint64(1) << 30));
+        }
+        TMediaPlayer mp;
+        mp.SetFileName(path);
+        if (messagePart.isEmpty()) {
+            mp.Open();
+            QVERIFY(mp.IsOpen());
+        } else {
+            try {
+                mp.Open();
+                QFAIL("opened");
+            } catch (const EMCIDeviceError &e) {
+                QVERIFY2(e.Message().contains(messagePart), e.Message().constData());
+            }
+        }
+        mp.Close();
+        QFile::remove(path);
+    }
+
     void openReplacesTheOpenTrack()
     {
         TMediaPlayer mp;
