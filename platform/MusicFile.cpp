@@ -225,6 +225,14 @@ QByteArray CheckFlac(QFile &file, const QByteArray &head)
         return Refuse("FLAC", "tag of " + QByteArray::number(tag) + " bytes");
     if (!file.seek(tag) || file.read(4) != "fLaC")
         return Refuse("FLAC", "no FLAC signature");
+    // The stream information block comes first; the mixer sets up its conversion from it.
+    const QByteArray info = file.read(4 + 34);
+    if (info.size() < 38 || (info[0] & 0x7F) != 0)
+        return Refuse("FLAC", "no stream information");
+    const auto *p = reinterpret_cast<const uchar *>(info.constData()) + 4;
+    const quint32 rate = quint32(p[10]) << 12 | quint32(p[11]) << 4 | p[12] >> 4;
+    if (!RateIsReal(rate))
+        return Refuse("FLAC", "sample rate " + QByteArray::number(rate));
     return {};
 }
 

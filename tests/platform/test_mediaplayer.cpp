@@ -250,6 +250,36 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, mp.Open());
     }
 
+    // FLAC stream information with a sample rate no recording has is refused the same way.
+    void flacWithAbsurdRateIsRefused_data()
+    {
+        QTest::addColumn<quint32>("rate");
+        QTest::newRow("0 Hz") << 0u;
+        QTest::newRow("1048575 Hz") << 0xFFFFFu;
+    }
+    void flacWithAbsurdRateIsRefused()
+    {
+        QFETCH(quint32, rate);
+        QFile tone(Fixture("tone.flac"));
+        QVERIFY(tone.open(QIODevice::ReadOnly));
+        QByteArray bytes = tone.readAll();
+        // The 20-bit rate starts 10 bytes into the stream information block.
+        char *p = bytes.data() + 8 + 10;
+        p[0] = char(rate >> 12);
+        p[1] = char(rate >> 4);
+        p[2] = char((rate << 4) | (p[2] & 0x0F));
+        const QString path = m_dir.filePath(QStringLiteral("rate.flac"));
+        WriteFile(path, bytes);
+        TMediaPlayer mp;
+        mp.SetFileName(path);
+        try {
+            mp.Open();
+            QFAIL("opened");
+        } catch (const EMCIDeviceError &e) {
+            QCOMPARE(e.Message(), "Not a valid FLAC file: sample rate " + QByteArray::number(rate));
+        }
+    }
+
     // The same checks let every usual recording through.
     void usualWaveHeadersOpen_data()
     {
