@@ -56,13 +56,13 @@ const struct
     {"libXau.so.6", "X authorisation: part of the X client libraries"},
     {"libXdmcp.so.6", "X display manager protocol: part of the X client libraries"},
     {"libXext.so.6", "common X extensions: part of the X client libraries"},
-    // OpenGL through libglvnd: it dispatches to the machine's graphics driver, which a
-    // bundled copy would not match.
-    {"libGL.so.1", "OpenGL dispatch (libglvnd): must reach the machine's driver"},
-    {"libGLX.so.0", "OpenGL dispatch (libglvnd): must reach the machine's driver"},
-    {"libGLdispatch.so.0", "OpenGL dispatch (libglvnd): must reach the machine's driver"},
-    {"libEGL.so.1", "OpenGL dispatch (libglvnd): must reach the machine's driver"},
-    {"libOpenGL.so.0", "OpenGL dispatch (libglvnd): must reach the machine's driver"},
+    // GLX through libglvnd: installed with every X server (Xorg, XWayland, Xvfb all need
+    // it) and tied to the machine's graphics driver. libEGL.so.1 and libOpenGL.so.0 are not
+    // always there (an X server alone does not bring them): they are packed, and reach the
+    // machine's driver through libglvnd's vendor files as the system's copies would.
+    {"libGL.so.1", "GLX dispatch (libglvnd): installed with every X server"},
+    {"libGLX.so.0", "GLX dispatch (libglvnd): installed with every X server"},
+    {"libGLdispatch.so.0", "libglvnd's core: installed with every X server"},
 };
 
 // Qt's plugins that the player loads: the X11 platform, its GL integrations, and the

@@ -77,6 +77,7 @@ private slots:
         QTest::newRow("X") << "libX11.so.6" << true;
         QTest::newRow("xcb") << "libxcb.so.1" << true;
         QTest::newRow("GL") << "libGLX.so.0" << true;
+        QTest::newRow("EGL, which an X server lacks") << "libEGL.so.1" << false;
         QTest::newRow("an xcb extension") << "libxcb-icccm.so.4" << false;
         QTest::newRow("Qt") << "libQt6Core.so.6" << false;
         QTest::newRow("C++") << "libstdc++.so.6" << false;
