@@ -1,6 +1,7 @@
 #include "author/DiscTool.h"
 
 #include "author/DiscCheck.h"
+#include "author/Pack.h"
 #include "author/Sources.h"
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
@@ -60,6 +61,21 @@ Commands:
   preview DISC
         Runs the player on DISC without copying it there: the player is started with
         VORNELLE_ROOT=DISC (see below) and the tool waits until it ends.
+
+  pack [--player PATH] [--iso OUT.iso] DISC
+        Makes DISC start on a desktop that has none of the player's libraries: puts the
+        player (PATH, default: as preview finds it) into DISC as vornelle, with the
+        shared libraries a desktop does not reliably have, Qt's X11 and picture plugins,
+        Qt's Polish texts, the skin's fonts and the sound font in DISC/.vornelle (the
+        player finds them through a relative run path and DISC/qt.conf). Left to the
+        desktop: glibc and the dynamic loader, the X client libraries (libX11, libxcb,
+        libXau, libXdmcp, libXext) and GLX (libglvnd), see docs/disc-format.md.
+        Also writes DISC/autorun.sh (the desktop's autostart for discs: starts the
+        player, through the dynamic loader where it may not be executed) and
+        DISC/.xdg-volume-info (the menu's title, an icon from the background). Prints
+        what it packed and the glibc version the disc needs. --iso writes an ISO 9660
+        image of DISC with Rock Ridge and Joliet (by xorriso), labelled from the title.
+        Needs ldd, objdump, patchelf and, for --iso, xorriso.
 
   help [COMMAND], --help, -h   this text.   --version   the tool's version.
 
@@ -149,6 +165,7 @@ private:
     int dump(QStringList args);
     int build(QStringList args);
     int preview(QStringList args);
+    int pack(QStringList args);
     int usage(const QString &message)
     {
         m_o.err += "vornelle-disc: " + message.toUtf8() + "\nTry 'vornelle-disc --help'.\n";
@@ -222,10 +239,12 @@ int Tool::Run(QStringList args)
             return build(args);
         if (command == QLatin1String("preview"))
             return preview(args);
+        if (command == QLatin1String("pack"))
+            return pack(args);
     } catch (const Usage &u) {
         return usage(u.message);
     }
-    return usage(QStringLiteral("unknown command '%1' (commands: check, dump, build, preview, help)").arg(command));
+    return usage(QStringLiteral("unknown command '%1' (commands: check, dump, build, preview, pack, help)").arg(command));
 }
 
 int Tool::check(QStringList args)
@@ -456,6 +475,26 @@ int Tool::preview(QStringList args)
         return 1;
     }
     return process.exitCode() == 0 ? 0 : 1;
+}
+
+int Tool::pack(QStringList args)
+{
+    QMap<QString, QString> values;
+    options(args, {}, {QStringLiteral("--player"), QStringLiteral("--iso")}, values);
+    if (args.size() != 1)
+        throw Usage{QStringLiteral("pack takes one disc folder")};
+    TPackOptions o;
+    o.Disc = args[0];
+    o.Player = values.value(QStringLiteral("--player"), FindPlayer());
+    o.Iso = values.value(QStringLiteral("--iso"));
+    if (!o.Iso.isEmpty())
+        o.Iso = QFileInfo(o.Iso).absoluteFilePath();
+    const TPackResult r = PackDisc(o);
+    for (const QString &line : r.Report)
+        m_o.out += line.toUtf8() + '\n';
+    for (const QString &line : r.Errors)
+        fail(QString(), line);
+    return r.Ok ? 0 : 1;
 }
 
 } // namespace

@@ -2,6 +2,12 @@
 
 #include "content/SysUtils.h"
 #include "platform/Ansi.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLibraryInfo>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +29,31 @@ int &preferX11(int &argc)
     return argc;
 }
 
+// A packed disc brings Qt's plugins in its support folder: they, and no plugin of the
+// machine's own Qt (another version, or none), are what the player loads. Set before the
+// application object exists, because the platform plugin is loaded by its constructor.
+int &useSupportFolder(int &argc, char **argv)
+{
+    RememberProgramArgument(argc > 0 ? argv[0] : nullptr);
+    const QString plugins = SupportDir() + QStringLiteral("plugins");
+    if (QFileInfo(plugins).isDir())
+        QCoreApplication::setLibraryPaths({plugins});
+    return argc;
+}
+
+// The fonts that a packed disc brings (the families the skin's font names map to) are the
+// application's own, so no font needs to be installed or configured on the machine.
+void registerSupportFonts()
+{
+    const QDir fonts(SupportDir() + QStringLiteral("fonts"));
+    if (!fonts.exists())
+        return;
+    const QStringList files = fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.pfb")},
+                                              QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &file : files)
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+}
+
 } // namespace
 
 TApplication &Application()
@@ -31,9 +62,15 @@ TApplication &Application()
 }
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(preferX11(argc), argv)
+    : QApplication(preferX11(useSupportFolder(argc, argv)), argv)
 {
     g_application = this;
+    registerSupportFonts();
+    // Qt's own texts (the buttons of message boxes, Yes and No) in Polish, as the program's
+    // own: from the disc's support folder, else the machine's Qt.
+    if (m_translator.load(QStringLiteral("qtbase_pl"), SupportDir() + QStringLiteral("translations"))
+        || m_translator.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&m_translator);
 }
 
 TApplication::~TApplication()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 
 #include <functional>
 
@@ -72,6 +73,7 @@ private:
     bool m_terminated = false;
     TMessageBoxHook m_hook;
     TChoiceHook m_choiceHook;
+    QTranslator m_translator;
 };
 
 // The one application object.

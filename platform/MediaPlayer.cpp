@@ -1,6 +1,7 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/MusicFile.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,19 +34,22 @@ EMCIDeviceError MixerError()
 }
 
 // MIDI is rendered by FluidSynth, which needs a General MIDI sound font; the user's own
-// SDL_SOUNDFONTS wins.
+// SDL_SOUNDFONTS wins, then the one a packed disc brings in its support folder, then the
+// machine's.
 void ChooseSoundFont()
 {
     if (!qEnvironmentVariableIsEmpty("SDL_SOUNDFONTS"))
         return;
-    const QDir dir(QStringLiteral("/usr/share/sounds/sf2"));
-    QStringList candidates{QStringLiteral("TimGM6mb.sf2"), QStringLiteral("default-GM.sf2")};
-    candidates += dir.entryList({QStringLiteral("*.sf2")}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString &name : std::as_const(candidates)) {
-        const QFileInfo info(dir, name);
-        if (info.isFile() && info.isReadable()) {
-            Mix_SetSoundFonts(QFile::encodeName(info.filePath()).constData());
-            return;
+    for (const QString &folder : {SupportDir() + QStringLiteral("sf2"), QStringLiteral("/usr/share/sounds/sf2")}) {
+        const QDir dir(folder);
+        QStringList candidates{QStringLiteral("TimGM6mb.sf2"), QStringLiteral("default-GM.sf2")};
+        candidates += dir.entryList({QStringLiteral("*.sf2")}, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString &name : std::as_const(candidates)) {
+            const QFileInfo info(dir, name);
+            if (info.isFile() && info.isReadable()) {
+                Mix_SetSoundFonts(QFile::encodeName(info.filePath()).constData());
+                return;
+            }
         }
     }
 }

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -110,12 +112,46 @@ bool DirectoryExists(const QString &contentPath)
     return !contentPath.isEmpty() && QFileInfo(LocalPath(contentPath)).isDir();
 }
 
+bool IsDynamicLoaderName(const QString &fileName)
+{
+    static const QRegularExpression loader(QStringLiteral("^ld(-linux[-_a-z0-9]*|64|-[0-9.]+)?\\.so(\\.[0-9]+)*$"));
+    return loader.match(fileName).hasMatch();
+}
+
+QString ProgramPath(const QString &processImage, const QString &argv0)
+{
+    if (!IsDynamicLoaderName(QFileInfo(processImage).fileName()) || argv0.isEmpty())
+        return processImage;
+    const QFileInfo program(argv0);
+    const QString canonical = program.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(program.absoluteFilePath()) : canonical;
+}
+
+namespace {
+QString g_argv0;
+}
+
+void RememberProgramArgument(const char *argv0)
+{
+    g_argv0 = argv0 ? QFile::decodeName(argv0) : QString();
+}
+
 QString ExecutableDir()
 {
-    QString dir = QCoreApplication::applicationDirPath();
+    const QString image = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QString argv0 = g_argv0;
+    if (QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty())
+        argv0 = QCoreApplication::arguments().constFirst();
+    const QString program = ProgramPath(image, argv0);
+    QString dir = program.isEmpty() ? QCoreApplication::applicationDirPath() : QFileInfo(program).absolutePath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;
+}
+
+QString SupportDir()
+{
+    return ExecutableDir() + QLatin1String(kSupportFolder) + QLatin1Char('/');
 }
 
 QString DiscRootDir()

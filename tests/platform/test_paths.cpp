@@ -40,6 +40,58 @@ private slots:
         qunsetenv("VORNELLE_ROOT");
     }
 
+    void dynamicLoaderName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("loader");
+        QTest::newRow("x86-64") << "ld-linux-x86-64.so.2" << true;
+        QTest::newRow("i386") << "ld-linux.so.2" << true;
+        QTest::newRow("arm64") << "ld-linux-aarch64.so.1" << true;
+        QTest::newRow("versioned") << "ld-2.36.so" << true;
+        QTest::newRow("ppc64") << "ld64.so.2" << true;
+        QTest::newRow("the player") << "vornelle" << false;
+        QTest::newRow("a library") << "libld-linux.so.2" << false;
+        QTest::newRow("a script") << "ld-linux.sh" << false;
+        QTest::newRow("prefix only") << "ld-linux-x86-64.so.2.bak" << false;
+    }
+
+    // Started through the loader, the program is argv[0], made absolute; else the image.
+    void dynamicLoaderName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, loader);
+        QCOMPARE(IsDynamicLoaderName(name), loader);
+    }
+
+    void programPath_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<QString>("argv0");
+        QTest::addColumn<QString>("program");
+        const QString disc = m_dir.path();
+        QTest::newRow("direct") << disc + "/vornelle" << "/elsewhere/vornelle" << disc + "/vornelle";
+        QTest::newRow("loader, absolute")
+            << "/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2" << disc + "/vornelle" << disc + "/vornelle";
+        QTest::newRow("loader, relative") << "/lib/ld-linux.so.2" << "disc/./vornelle"
+                                          << QDir::currentPath() + "/disc/vornelle";
+        QTest::newRow("loader, no argv0") << "/lib/ld-linux.so.2" << "" << "/lib/ld-linux.so.2";
+    }
+
+    void programPath()
+    {
+        QFETCH(QString, image);
+        QFETCH(QString, argv0);
+        QFETCH(QString, program);
+        QCOMPARE(ProgramPath(image, argv0), program);
+    }
+
+    // A player started directly finds its support folder beside itself.
+    void supportDir()
+    {
+        QCOMPARE(SupportDir(), ExecutableDir() + QStringLiteral(".vornelle/"));
+        QCOMPARE(ExecutableDir(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    }
+
     void initTestCase()
     {
         touch(QString::fromUtf8("Gry/Demo/Setup.EXE"));

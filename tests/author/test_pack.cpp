@@ -1,0 +1,178 @@
+#include "TestMain.h"
+
+#include "AuthorFixtures.h"
+#include "author/DiscTool.h"
+#include "author/Pack.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+// Runs a tool, returning its standard output; fails the test when it does not succeed.
+QByteArray tool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000) || !p.waitForFinished(120000) || p.exitCode() != 0) {
+        qWarning("%s %s: %s", qPrintable(program), qPrintable(args.join(' ')), p.readAllStandardError().constData());
+        return "FAILED";
+    }
+    return p.readAllStandardOutput();
+}
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(path, target);
+    }
+}
+
+} // namespace
+
+class TestPack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void isoVolumeLabel_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Polish letters") << QString::fromUtf8("Płyta źródłowa Łąki") << "PLYTA_ZRODLOWA_LAKI";
+        QTest::newRow("punctuation runs") << "  Vornelle 3 -- demo!  " << "VORNELLE_3_DEMO";
+        QTest::newRow("nothing usable") << QString::fromUtf8("—…") << "VORNELLE";
+        QTest::newRow("cut to 32") << QString(40, QLatin1Char('a')) << QString(32, QLatin1Char('A'));
+        QTest::newRow("no trailing _ after the cut") << QString(31, QLatin1Char('a')) + " b" << QString(31, QLatin1Char('A'));
+    }
+
+    void isoVolumeLabel()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, label);
+        QCOMPARE(IsoVolumeLabel(title), label);
+    }
+
+    void maxGlibcVersion()
+    {
+        QCOMPARE(MaxGlibcVersion({"2.2.5", "2.34", "2.4", "2.14"}), QStringLiteral("2.34"));
+        QCOMPARE(MaxGlibcVersion({"2.9", "2.10"}), QStringLiteral("2.10"));
+        QCOMPARE(MaxGlibcVersion({}), QString());
+    }
+
+    void leftToSystem_data()
+    {
+        QTest::addColumn<QString>("soname");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("glibc") << "libc.so.6" << true;
+        QTest::newRow("libm") << "libm.so.6" << true;
+        QTest::newRow("loader") << "ld-linux-x86-64.so.2" << true;
+        QTest::newRow("X") << "libX11.so.6" << true;
+        QTest::newRow("xcb") << "libxcb.so.1" << true;
+        QTest::newRow("GL") << "libGLX.so.0" << true;
+        QTest::newRow("EGL, which an X server lacks") << "libEGL.so.1" << false;
+        QTest::newRow("an xcb extension") << "libxcb-icccm.so.4" << false;
+        QTest::newRow("Qt") << "libQt6Core.so.6" << false;
+        QTest::newRow("C++") << "libstdc++.so.6" << false;
+        QTest::newRow("SDL") << "libSDL2-2.0.so.0" << false;
+    }
+
+    void leftToSystem()
+    {
+        QFETCH(QString, soname);
+        QFETCH(bool, left);
+        QCOMPARE(LeftToSystem(soname), left);
+    }
+
+    // The sample disc packed with the built player and made an ISO image: what is in the
+    // disc, the run paths, and the image's Rock Ridge modes and Joliet names.
+    void packSampleDisc()
+    {
+        for (const char *t : {"patchelf", "xorriso", "objdump", "ldd"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(t)).isEmpty())
+                QFAIL(qPrintable(QStringLiteral("%1 is not installed (Debian package %2)")
+                                     .arg(t, t == QByteArray("objdump") ? "binutils" : t == QByteArray("ldd") ? "libc-bin" : t)));
+        }
+        const QString player = FindPlayer();
+        QVERIFY2(!player.isEmpty(), "the built player is not found");
+        QTemporaryDir dir;
+        const QString disc = dir.filePath(QStringLiteral("disc"));
+        copyTree(QStringLiteral(VORNELLE_DEMO), disc);
+        const QString iso = dir.filePath(QStringLiteral("out.iso"));
+
+        TToolOutput out;
+        const int status = RunDiscTool({QStringLiteral("pack"), QStringLiteral("--player"), player, QStringLiteral("--iso"), iso, disc}, out);
+        QVERIFY2(status == 0, out.err.constData());
+        QVERIFY2(out.out.contains("glibc needed: 2."), out.out.constData());
+
+        // The player with its relative run path; the libraries with theirs.
+        QVERIFY(QFileInfo(disc + "/vornelle").isExecutable());
+        QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/vornelle"}).trimmed(), QByteArray("$ORIGIN/.vornelle/lib"));
+        QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/lib/libQt6Core.so.6"}).trimmed(), QByteArray("$ORIGIN"));
+        QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/plugins/platforms/libqxcb.so"}).trimmed(),
+                 QByteArray("$ORIGIN/../../lib"));
+        for (const char *lib : {"libQt6Widgets.so.6", "libQt6XcbQpa.so.6", "libSDL2_mixer-2.0.so.0", "libjpeg.so.62", "libstdc++.so.6",
+                                "libxcb-icccm.so.4", "libxkbcommon-x11.so.0"})
+            QVERIFY2(QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
+        for (const char *lib : {"libc.so.6", "libm.so.6", "libX11.so.6", "libxcb.so.1", "libGLX.so.0"})
+            QVERIFY2(!QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
+        // Every bundled library resolves, and only from the bundle or what is left to the system.
+        const QString ldd = QString::fromLocal8Bit(tool("ldd", {disc + "/.vornelle/plugins/platforms/libqxcb.so"}));
+        QVERIFY2(!ldd.contains("not found"), qPrintable(ldd));
+        for (const QString &line : ldd.split('\n')) {
+            const QString soname = line.trimmed().section(' ', 0, 0);
+            const QString path = line.section(QStringLiteral("=> "), 1).section(QStringLiteral(" ("), 0, 0);
+            if (line.contains("=> /") && !LeftToSystem(soname))
+                QVERIFY2(QFileInfo(path).canonicalFilePath().startsWith(QFileInfo(disc).canonicalFilePath() + "/.vornelle/lib/"),
+                         qPrintable(line));
+        }
+        QVERIFY(QFileInfo(disc + "/.vornelle/plugins/xcbglintegrations").isDir());
+        QVERIFY(QFileInfo(disc + "/.vornelle/translations/qtbase_pl.qm").isFile());
+        QVERIFY(QFileInfo(disc + "/.vornelle/fonts/LiberationSans-Regular.ttf").isFile());
+        QVERIFY(QFileInfo(disc + "/.vornelle/sf2").isDir());
+        QVERIFY(readAll(disc + "/qt.conf").contains("Prefix = .vornelle"));
+
+        // autorun.sh: the player directly, else through the loader the player names.
+        const QByteArray autorun = readAll(disc + "/autorun.sh");
+        QVERIFY(autorun.startsWith("#!/bin/sh\n"));
+        const QByteArray interpreter = tool("patchelf", {"--print-interpreter", player}).trimmed();
+        QVERIFY2(autorun.contains("exec " + interpreter + " \"$root/vornelle\""), autorun.constData());
+        QVERIFY(autorun.contains("exec \"$root/vornelle\""));
+
+        // The volume's name (UTF-8, from the menu's title) and its 128x128 icon.
+        const QByteArray info = readAll(disc + "/.xdg-volume-info");
+        QVERIFY2(info.startsWith("[Volume Info]\nName="), info.constData());
+        QVERIFY2(info.contains("\nIconFile=.vornelle/icon.png\n"), info.constData());
+        QVERIFY(!info.contains("Name=\n"));
+        QCOMPARE(QImage(disc + "/.vornelle/icon.png").size(), QSize(128, 128));
+
+        // The image: Rock Ridge keeps the execute bits, Joliet the long and hidden names.
+        const QString rr = QString::fromLocal8Bit(tool("xorriso", {"-indev", iso, "-find", "/", "-exec", "lsdl"}));
+        QVERIFY2(QRegularExpression("\\n-r-xr-xr-x .* '/vornelle'").match(rr).hasMatch(), qPrintable(rr));
+        QVERIFY2(QRegularExpression("\\n-r--r--r-- .* '/autorun.sh'|\\n-r-xr-xr-x .* '/autorun.sh'").match(rr).hasMatch(), qPrintable(rr));
+        QVERIFY2(rr.contains("'/.vornelle/lib/libQt6Core.so.6'"), qPrintable(rr));
+        const QString joliet = QString::fromLocal8Bit(
+            tool("xorriso", {"-rockridge", "off", "-joliet", "on", "-indev", iso, "-find", "/", "-name", "*.*"}));
+        QVERIFY2(joliet.contains("'/.vornelle/lib/libSDL2_mixer-2.0.so.0'"), qPrintable(joliet));
+        QVERIFY2(joliet.contains("'/.xdg-volume-info'"), qPrintable(joliet));
+    }
+
+    void packRefusesWhatIsNoDisc()
+    {
+        QTemporaryDir dir;
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("pack"), dir.path()}, out), 1);
+        QVERIFY2(out.err.contains("it is not a disc"), out.err.constData());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("vornelle"))));
+    }
+};
+
+VORNELLE_TEST_MAIN(TestPack)
+#include "test_pack.moc"
