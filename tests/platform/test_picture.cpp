@@ -227,10 +227,16 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QStringList, expected);
         const QString path = write("exact.bmp", file);
-        dirtyHeap();
-        const QImage first = LoadPictureFile(path).convertToFormat(QImage::Format_ARGB32);
-        dirtyHeap();
-        const QImage second = LoadPictureFile(path).convertToFormat(QImage::Format_ARGB32);
+        QImage first;
+        QImage second;
+        try {
+            dirtyHeap();
+            first = LoadPictureFile(path).convertToFormat(QImage::Format_ARGB32);
+            dirtyHeap();
+            second = LoadPictureFile(path).convertToFormat(QImage::Format_ARGB32);
+        } catch (const EInvalidGraphic &e) {
+            QFAIL(e.what());
+        }
         QCOMPARE(first, second);
         QCOMPARE(first.size(), QSize(int(expected.first().size()), int(expected.size())));
         const QList<QRgb> palette = file.mid(28, 2) == QByteArray("\x01\x00", 2)
