@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
+#include <map>
 
 #include <emf2svg.h>
 #include <iconv.h>
@@ -127,10 +128,14 @@ public:
 private:
     TextConverters()
     {
-        const iconv_t fallback = iconv_open("UTF-8", "CP1250");
+        // One converter per code page, shared by the sets that use it.
+        std::map<QByteArray, iconv_t> opened;
         for (unsigned charset = 0; charset < 256; ++charset) {
-            const iconv_t cd = iconv_open("UTF-8", codePageOf(charset));
-            m_byCharset[charset] = cd != iconv_t(-1) ? cd : fallback;
+            const QByteArray codePage = codePageOf(charset);
+            auto found = opened.find(codePage);
+            if (found == opened.end())
+                found = opened.emplace(codePage, iconv_open("UTF-8", codePage.constData())).first;
+            m_byCharset[charset] = found->second != iconv_t(-1) ? found->second : opened["CP1250"];
         }
         // The enhanced-metafile converter opens this one itself; with it loaded here, the
         // child only finds it again.
@@ -202,6 +207,36 @@ TMetafileDrawing decodeIsolated(TMetafileDrawing (*decode)(const QByteArray &), 
     return {result.Output.mid(8), qFromLittleEndian<qint32>(answer), qFromLittleEndian<qint32>(answer + 4)};
 }
 
+// The decoding libraries trust the sizes a file states. The few that they allocate or read
+// by without a check are checked here first.
+void checkWmfHeader(const QByteArray &data)
+{
+    const qsizetype start = data.size() >= 22 && qFromLittleEndian<quint32>(data.constData()) == 0x9AC6CDD7 ? 22 : 0;
+    if (data.size() < start + 18)
+        throw EInvalidGraphic("Invalid metafile");
+    // The largest record, in 16-bit words: the decoder allocates a buffer of that size.
+    const qint64 maxRecord = qFromLittleEndian<quint32>(data.constData() + start + 12);
+    if (maxRecord * 2 > data.size())
+        throw EInvalidGraphic("Invalid metafile");
+}
+
+// Every record lies within the file.
+void checkEmfRecords(const QByteArray &data)
+{
+    const auto u32 = [&](qsizetype at) { return qint64(qFromLittleEndian<quint32>(data.constData() + at)); };
+    qint64 at = 0;
+    while (at + 8 <= data.size()) {
+        const qint64 type = u32(at);
+        const qint64 size = u32(at + 4);
+        if (size < 8 || size % 4 != 0 || at + size > data.size())
+            throw EInvalidGraphic("Invalid metafile");
+        at += size;
+        if (type == 14) // end of file
+            return;
+    }
+    throw EInvalidGraphic("Invalid metafile");
+}
+
 // Owns one libwmf session.
 class WmfSession
 {
@@ -241,6 +276,7 @@ private:
 
 TMetafileDrawing WmfToSvg(const QByteArray &data)
 {
+    checkWmfHeader(data);
     WmfSession session;
     wmfAPI *api = session.Api();
     if (!api)
@@ -285,6 +321,7 @@ TMetafileDrawing EmfToSvg(const QByteArray &data)
     std::memcpy(header.data(), data.constData(), header.size());
     if (qFromLittleEndian<quint32>(header.data()) != 1 || qFromLittleEndian<quint32>(header.data() + 40) != 0x464D4520)
         throw EInvalidGraphic("Invalid metafile");
+    checkEmfRecords(data);
     const auto at = [&](int offset) { return double(qFromLittleEndian<qint32>(header.data() + offset)); };
     const double frameWidth = at(32) - at(24);
     const double frameHeight = at(36) - at(28);
@@ -302,6 +339,9 @@ TMetafileDrawing EmfToSvg(const QByteArray &data)
     options.imgWidth = width;
     options.imgHeight = height;
     QByteArray bytes = withWhiteBrush(data);
+    // The header's description is only a title, and the converter reads it unchecked.
+    qToLittleEndian<quint32>(0, bytes.data() + 60);
+    qToLittleEndian<quint32>(0, bytes.data() + 64);
     char *out = nullptr;
     size_t length = 0;
     const int ok = emf2svg(bytes.data(), size_t(bytes.size()), &out, &length, &options);
