@@ -68,9 +68,10 @@ qint64 bitmapExtent(const QByteArray &file)
     }
     if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels || bits <= 0 || bits > 32)
         return 0;
-    // The colour table and the masks may lie past a small or missing data offset.
+    // The colour table and the masks may lie past a small or missing data offset; an offset
+    // past the end of the file starts nowhere.
     const qint64 table = 14 + qint64(header) + 16 + (bits <= 8 ? qint64(4) << bits : 0);
-    const qint64 start = std::max(offset, table);
+    const qint64 start = std::min(std::max(offset, table), qint64(file.size()));
     if (compression == 1 || compression == 2)
         return std::max(start, qint64(file.size())) + 2 * height + 2 + 256;
     return start + (width * bits + 31) / 32 * 4 * height;

@@ -162,6 +162,20 @@ QByteArray encoded(const char *format)
     return bytes;
 }
 
+// A 6 x 4 icon of one 32-bit picture (Qt's icon writer leaves bytes of its file unset).
+QByteArray icon()
+{
+    Bytes file;
+    file.u16(0).u16(1).u16(1);                                // icon directory, one entry
+    file.u8(6).u8(4).u8(0).u8(0).u16(1).u16(32).u32(40 + 96 + 16).u32(22);
+    file.u32(40).u32(6).u32(8).u16(1).u16(32).u32(0).u32(96).u32(0).u32(0).u32(0).u32(0);
+    for (int i = 0; i < 24; ++i)
+        file.u8(0x80).u8(0x80).u8(0).u8(0xFF);                // dark cyan, opaque
+    for (int row = 0; row < 4; ++row)
+        file.u32(0);                                          // mask: all shown
+    return file.data;
+}
+
 // A 1 x 1 GIF, which Qt can read but not write.
 const QByteArray kGif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
 
@@ -261,7 +275,7 @@ private slots:
         QTest::newRow("GIF named .ico") << "gif.ico" << kGif;
         QTest::newRow("PNG named .ico") << "png.ico" << encoded("png");
         QTest::newRow("BMP named .ico") << "bmp.ico" << encoded("bmp");
-        QTest::newRow("ICO named .bmp") << "ico.bmp" << encoded("ico");
+        QTest::newRow("ICO named .bmp") << "ico.bmp" << icon();
         QTest::newRow("BMP named .jpg") << "bmp.jpg" << encoded("bmp");
         QTest::newRow("BMP named .wmf") << "bmp.wmf" << encoded("bmp");
         QTest::newRow("GIF named .emf") << "gif.emf" << kGif;
@@ -286,7 +300,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("bmp") << "ok.bmp" << encoded("bmp");
         QTest::newRow("BMP in capitals") << "OK.BMP" << encoded("bmp");
-        QTest::newRow("ico") << "ok.ico" << encoded("ico");
+        QTest::newRow("ico") << "ok.ico" << icon();
         QTest::newRow("jpg") << "ok.jpg" << encoded("jpeg");
     }
     void ownExtensionLoads()
@@ -334,7 +348,12 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const QString path = write("text.wmf", wmfText(bytes, 238));
-        const QImage image = LoadPictureFile(path);
+        QImage image;
+        try {
+            image = LoadPictureFile(path);
+        } catch (const EInvalidGraphic &e) {
+            QFAIL(e.what());
+        }
         QCOMPARE(image.size(), QSize(240, 40));
         const int left = darkPixels(image, QRect(0, 0, 80, 40));
         const int middle = darkPixels(image, QRect(80, 0, 80, 40));
