@@ -44,7 +44,7 @@ QImage readWithQt(const QString &path, const char *format)
 // How many bytes the pixels of a bitmap file reach up to, by its headers: the data offset
 // plus whole rows (uncompressed), or plus the longest run-length stream that still ends on
 // its own (two bytes per row for the line ends, one full absolute run). 0 for a file too
-// short to tell.
+// short to tell, or one that ends before its pixels.
 qint64 bitmapExtent(const QByteArray &file)
 {
     if (file.size() < 30)
@@ -56,22 +56,30 @@ qint64 bitmapExtent(const QByteArray &file)
     qint64 height = 0;
     int bits = 0;
     quint32 compression = 0;
+    qint64 colours = 0;
     if (header == 12) {
         width = qFromLittleEndian<quint16>(b + 18);
         height = qFromLittleEndian<quint16>(b + 20);
         bits = qFromLittleEndian<quint16>(b + 24);
-    } else if (file.size() >= 34) {
+    } else if (file.size() >= 50) {
         width = qFromLittleEndian<qint32>(b + 18);
         height = qAbs(qint64(qFromLittleEndian<qint32>(b + 22)));
         bits = qFromLittleEndian<quint16>(b + 28);
         compression = qFromLittleEndian<quint32>(b + 30);
+        colours = qFromLittleEndian<quint32>(b + 46);
     }
-    if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels || bits <= 0 || bits > 32)
+    if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels || bits <= 0 || bits > 32
+        || header > quint32(file.size()))
         return 0;
-    // The colour table and the masks may lie past a small or missing data offset; an offset
-    // past the end of the file starts nowhere.
-    const qint64 table = 14 + qint64(header) + 16 + (bits <= 8 ? qint64(4) << bits : 0);
-    const qint64 start = std::min(std::max(offset, table), qint64(file.size()));
+    // The pixels begin at the data offset, or after the colour table or the masks where the
+    // offset points into them, as the reader takes them.
+    const qint64 masks = header == 40 && compression == 3 ? 12 : header == 40 && compression == 6 ? 16 : 0;
+    const qint64 entries = bits <= 8 ? (colours ? colours : qint64(1) << bits) : 0;
+    const qint64 table = 14 + qint64(header) + masks + entries * (header == 12 ? 3 : 4);
+    const qint64 start = std::max(offset, table);
+    // A file that ends before its pixels begin holds no picture; the reader refuses it.
+    if (file.size() <= start)
+        return 0;
     if (compression == 1 || compression == 2)
         return std::max(start, qint64(file.size())) + 2 * height + 2 + 256;
     return start + (width * bits + 31) / 32 * 4 * height;

@@ -233,8 +233,6 @@ private slots:
         QTest::newRow("24-bit cut short")
             << bitmap(3, 3, 24, 0, {}, QByteArray::fromHex("0000FF 00FF00 FF0000 000000 FFFFFF 00"))
             << QStringList {"kkk", "wkk", "rgb"};
-        QTest::newRow("24-bit without pixels")
-            << bitmap(2, 2, 24, 0, {}, QByteArray()) << QStringList {"kk", "kk"};
     }
     void bitmapsDrawnExactly()
     {
@@ -262,6 +260,26 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
                                          .arg(x).arg(y).arg(first.pixel(x, y), 8, 16).arg(want, 8, 16)));
             }
+    }
+
+    // A file that ends before its first pixel holds no picture: refused, not drawn blank.
+    void withoutPixelsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("24-bit, headers only") << bitmap(2, 2, 24, 0, {}, QByteArray());
+        QTest::newRow("8-bit, palette only") << bitmap(4, 2, 8, 0, kPalette, QByteArray());
+        QTest::newRow("8-bit, cut in its palette") << bitmap(4, 2, 8, 0, kPalette, "\1\2\3\0").left(54 + 6);
+        QTest::newRow("rle8, palette only") << bitmap(8, 2, 8, 1, kPalette, QByteArray());
+    }
+    void withoutPixelsRefused()
+    {
+        QFETCH(QByteArray, file);
+        try {
+            const QImage image = LoadPictureFile(write("empty.bmp", file));
+            QFAIL(qPrintable(QStringLiteral("shown as %1 x %2").arg(image.width()).arg(image.height())));
+        } catch (const EInvalidGraphic &e) {
+            QVERIFY(e.Message().startsWith("Cannot load picture"));
+        }
     }
 
     // The extension alone chooses the reader; content of another kind is that reader's error.
