@@ -7,21 +7,138 @@
 #include "platform/Paths.h"
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
+
+#include <algorithm>
 
 namespace {
+
+// The kind is the extension's alone: content that is another kind is refused, not sniffed.
+void strictReader(QImageReader &reader, const QString &path)
+{
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * qAbs(qint64(size.height())) > kMaxPicturePixels)
+        throw EInvalidGraphic("Picture too large: ", path);
+}
+
+[[noreturn]] void refuse(const QString &path, const QImageReader &reader)
+{
+    throw EInvalidGraphic("Cannot load picture ", path, ": " + ToAnsi(reader.errorString()));
+}
 
 QImage readWithQt(const QString &path, const char *format)
 {
     QImageReader reader(path, format);
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPicturePixels)
-        throw EInvalidGraphic("Picture too large: ", path);
+    strictReader(reader, path);
     QImage image = reader.read();
     if (image.isNull())
-        throw EInvalidGraphic("Cannot load picture ", path, ": " + ToAnsi(reader.errorString()));
+        refuse(path, reader);
+    return image;
+}
+
+// How many bytes the pixels of a bitmap file reach up to, by its headers: the data offset
+// plus whole rows (uncompressed), or plus the longest run-length stream that still ends on
+// its own (two bytes per row for the line ends, one full absolute run). 0 for a file too
+// short to tell, or one that ends before its pixels.
+qint64 bitmapExtent(const QByteArray &file)
+{
+    if (file.size() < 30)
+        return 0;
+    const char *b = file.constData();
+    const qint64 offset = qFromLittleEndian<quint32>(b + 10);
+    const quint32 header = qFromLittleEndian<quint32>(b + 14);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bits = 0;
+    quint32 compression = 0;
+    qint64 colours = 0;
+    if (header == 12) {
+        width = qFromLittleEndian<quint16>(b + 18);
+        height = qFromLittleEndian<quint16>(b + 20);
+        bits = qFromLittleEndian<quint16>(b + 24);
+    } else if (file.size() >= 50) {
+        width = qFromLittleEndian<qint32>(b + 18);
+        height = qAbs(qint64(qFromLittleEndian<qint32>(b + 22)));
+        bits = qFromLittleEndian<quint16>(b + 28);
+        compression = qFromLittleEndian<quint32>(b + 30);
+        colours = qFromLittleEndian<quint32>(b + 46);
+    }
+    if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels || bits <= 0 || bits > 32
+        || header > quint32(file.size()))
+        return 0;
+    // The pixels begin at the data offset, or after the colour table or the masks where the
+    // offset points into them, as the reader takes them.
+    const qint64 masks = header == 40 && compression == 3 ? 12 : header == 40 && compression == 6 ? 16 : 0;
+    const qint64 entries = bits <= 8 ? (colours ? colours : qint64(1) << bits) : 0;
+    const qint64 table = 14 + qint64(header) + masks + entries * (header == 12 ? 3 : 4);
+    const qint64 start = std::max(offset, table);
+    // A file that ends before its pixels begin holds no picture; the reader refuses it.
+    if (file.size() <= start)
+        return 0;
+    if (compression == 1 || compression == 2)
+        return std::max(start, qint64(file.size())) + 2 * height + 2 + 256;
+    return start + (width * bits + 31) / 32 * 4 * height;
+}
+
+// Qt's bitmap reader writes only the pixels the file gives: rows a run-length stream skips
+// (line ends, deltas, an early end) and rows past the end of a file cut short are left as the
+// allocation found them. A fresh bitmap holds all bits zero there (colour 0 of the palette,
+// black without one), and so does this: the file is read with zeros after its end, into an
+// image cleared beforehand, which the reader fills in place when its size and format match.
+QImage readBitmap(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EInvalidGraphic("Cannot open file ", path);
+    {
+        QImageReader header(&file, "bmp");
+        strictReader(header, path);
+    }
+    file.seek(0);
+    QByteArray bytes = file.readAll();
+    const qint64 extent = bitmapExtent(bytes);
+    if (extent > bytes.size())
+        bytes.append(QByteArray(extent - bytes.size(), '\0'));
+
+    const auto readInto = [&](QImage &image) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "bmp");
+        reader.setAutoDetectImageFormat(false);
+        if (!reader.read(&image))
+            refuse(path, reader);
+    };
+    QImage image;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "bmp");
+        const QSize size = reader.size();
+        if (size.isValid())
+            image = QImage(size.width(), qAbs(size.height()), reader.imageFormat());
+    }
+    if (!image.isNull())
+        image.fill(0);
+    const uchar *cleared = image.constBits();
+    readInto(image);
+    if (image.constBits() != cleared) {
+        // The reader chose another format than it announced: read again into a cleared image
+        // of the format it chose.
+        QImage again(image.size(), image.format());
+        if (again.isNull())
+            throw EInvalidGraphic("Out of memory for picture");
+        again.fill(0);
+        const uchar *bits = again.constBits();
+        readInto(again);
+        if (again.constBits() != bits)
+            throw EInvalidGraphic("Cannot load picture ", path);
+        image = again;
+    }
     return image;
 }
 
@@ -45,7 +162,7 @@ QImage LoadPictureFile(const QString &contentPath, bool *isBitmap)
     if (ext == "bmp" || ext == "ico") {
         if (!QFileInfo(path).isFile())
             throw EInvalidGraphic("Cannot open file ", path);
-        return readWithQt(path, ext.constData());
+        return ext == "bmp" ? readBitmap(path) : readWithQt(path, "ico");
     }
     throw EInvalidGraphic("Unknown picture file extension (.", QFileInfo(path).suffix(), ")");
 }

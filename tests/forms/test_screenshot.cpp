@@ -122,6 +122,14 @@ private:
     {
         const QString path = m_dir.filePath(name);
         const QByteArray kind(format);
+        if (kind == "GIF") {
+            // Qt reads GIF but cannot write it: a 1 x 1 picture.
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                return QString();
+            f.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="));
+            return path;
+        }
         if (kind == "WMF" || kind == "EMF") {
             QFile f(path);
             if (!f.open(QIODevice::WriteOnly))
@@ -257,6 +265,10 @@ private slots:
         QTest::newRow("png") << "p.png" << QByteArray("PNG") << QByteArray("Unknown picture file extension (.png)");
         QTest::newRow("gif") << "p.gif" << QByteArray("BMP") << QByteArray("Unknown picture file extension (.gif)");
         QTest::newRow("no extension") << "plik" << QByteArray("BMP") << QByteArray("Unknown picture file extension (.)");
+        // The extension chooses the reader, whatever the content is.
+        QTest::newRow("gif named bmp") << "gif.bmp" << QByteArray("GIF") << QByteArray();
+        QTest::newRow("png named bmp") << "png.bmp" << QByteArray("PNG") << QByteArray();
+        QTest::newRow("jpeg named ico") << "jpeg.ico" << QByteArray("JPEG") << QByteArray();
         QTest::newRow("damaged jpg") << "zly.jpg" << QByteArray() << QByteArray();
         QTest::newRow("damaged bmp") << "zly.bmp" << QByteArray() << QByteArray();
         QTest::newRow("damaged wmf") << "zly.wmf" << QByteArray() << QByteArray();
