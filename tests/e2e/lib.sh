@@ -27,7 +27,8 @@ require() {
 require Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils xprop:x11-utils import:imagemagick convert:imagemagick
 
 start_x() {
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+  # -noreset: the server stays up between players (a reset refuses connections a moment).
+  exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
   PIDS+=($!)
   local display
   read -r -t 15 display <&3 || fail "Xvfb did not start"
