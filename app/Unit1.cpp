@@ -4,6 +4,7 @@
 #include "content/ContentFile.h"
 #include "content/SysUtils.h"
 #include "controls/BatonG.h"
+#include "controls/PointerRouter.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
@@ -120,6 +121,26 @@ protected:
 
     void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
 
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        // A press selects its own row only: dragged across others, it selects none of them.
+        if (event->buttons() != Qt::NoButton) {
+            event->accept();
+            return;
+        }
+        QTreeView::mouseMoveEvent(event);
+    }
+
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
+    {
+        // Once an item is selected one stays selected: Ctrl+click or Ctrl+Space on it
+        // leaves it so.
+        const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+        if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+            return QItemSelectionModel::NoUpdate;
+        return command;
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
         // Enter runs the selected item, the menu key opens its popup under it; the arrows
@@ -129,7 +150,9 @@ protected:
             m_form->Funkcja(cmdRun, 0);
             return;
         }
-        if (event->key() == Qt::Key_Menu && current.isValid()) {
+        const bool popupKey = event->key() == Qt::Key_Menu
+                              || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+        if (popupKey && current.isValid()) {
             const QRect r = visualRect(current);
             m_form->gMenuMouseDown(Qt::RightButton, r.center(), viewport()->mapToGlobal(QPoint(r.left() + 4, r.bottom())));
             return;
@@ -268,6 +291,22 @@ QString shownOnOneLine(const QByteArray &line)
 
 } // namespace
 
+QString CommandName(uint8_t code)
+{
+    switch (code) {
+    case cmdRun: return QStringLiteral("Uruchom");
+    case cmdScreenshot: return QStringLiteral("Screenshot");
+    case cmdCopy: return QStringLiteral("Kopiuj na dysk");
+    case cmdOpenRoot: return QStringLiteral("Otwórz płytę");
+    case cmdLink: return QStringLiteral("Otwórz stronę");
+    case cmdClose: return QStringLiteral("Zamknij");
+    case cmdAbout: return QStringLiteral("O programie");
+    case cmdMinimize: return QStringLiteral("Minimalizuj");
+    case cmdMusic: return QStringLiteral("Muzyka");
+    default: return QStringLiteral("Przycisk");
+    }
+}
+
 TForm1::TForm1(const QString &rootDir, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -304,10 +343,13 @@ void TForm1::buildControls()
     gTlo->setObjectName(QStringLiteral("gTlo"));
     gTlo->SetCzy_Click(false);
     gTlo->SetCzy_Over(false);
+    gTlo->setFocusPolicy(Qt::NoFocus);
+    gTlo->setAccessibleName(QStringLiteral("Tło"));
     connect(gTlo, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
 
     Image1 = new TImage(this);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Tło"));
     connect(Image1, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
     gTlo->installEventFilter(this);
     Image1->installEventFilter(this);
@@ -335,6 +377,7 @@ void TForm1::buildControls()
     gMenu->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gMenu->setSelectionMode(QAbstractItemView::SingleSelection);
     gMenu->setUniformRowHeights(true);
+    gMenu->setAccessibleName(QStringLiteral("Menu"));
     m_model = new TMenuTreeModel(this);
     gMenu->setModel(m_model);
     connect(gMenu->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::gMenuChange);
@@ -349,6 +392,10 @@ void TForm1::buildControls()
     gOpis->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     gOpis->viewport()->setCursor(Qt::ArrowCursor);
     gOpis->setPlainText(kTitle);
+    gOpis->setAccessibleName(QStringLiteral("Opis"));
+    // The keyboard scrolls the description, and the caret shows where the focus is.
+    gOpis->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    gOpis->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(gMenu, gOpis);
 
     // Design-time places, which the skin replaces; a window whose skin never came keeps them:
@@ -357,6 +404,10 @@ void TForm1::buildControls()
     gNazwa->adjustSize();
     gMenu->setGeometry(8, 36, 161, 124);
     gOpis->setGeometry(177, 36, 168, 124);
+
+    // Right and middle releases, and the pictures while those buttons are held, reach the
+    // picture control under the pointer.
+    new TPointerRouter(this);
 
     MP = new TMediaPlayer(this);
     MP->setObjectName(QStringLiteral("MP"));
@@ -521,7 +572,23 @@ void TForm1::LADUJ()
             button->ObrazClick()->LoadFromFile(rec.FileC);
         button->setGeometry(clampPlace(rec.Left), clampPlace(rec.Top), clampSide(rec.Width), clampSide(rec.Height));
         button->SetAutoSize(false);
+        // A screen reader says the skin's name of the button, or else what it does.
+        button->setAccessibleName(rec.Name.isEmpty() ? CommandName(rec.Action) : FromAnsiLine(rec.Name));
     }
+    orderTabs();
+}
+
+void TForm1::orderTabs()
+{
+    // The keyboard goes through the tree, the pane and the buttons as they lie in the
+    // window: row by row from the top, each row from the left.
+    std::vector<QWidget *> stops{gMenu, gOpis};
+    stops.insert(stops.end(), Buttons.begin(), Buttons.end());
+    std::stable_sort(stops.begin(), stops.end(), [](const QWidget *a, const QWidget *b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    for (size_t i = 1; i < stops.size(); ++i)
+        setTabOrder(stops[i - 1], stops[i]);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -558,16 +625,23 @@ void TForm1::FormClose()
         BlendForm(this, uint8_t(step), false);
 }
 
+void TForm1::setVisible(bool visible)
+{
+    if (visible && !m_placed && !isVisible()) {
+        // Centred with the size the skin gave it, before the window system has the window:
+        // placed later, the toolkit may keep the place the window was made at, and what the
+        // pointer's drags and the popups are measured from would be off.
+        m_placed = true;
+        CenterOnDesktop(this);
+    }
+    QWidget::setVisible(visible);
+}
+
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!m_placed) {
-        // Centred with the size the skin gave it, when first shown.
-        m_placed = true;
-        CenterOnDesktop(this);
-    }
     // The first showing fades in whether or not the desktop activates the window.
     m_lastFocus = nullptr;
     m_fadePending = true;
@@ -580,12 +654,17 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::focusWindowChanged(QWindow *now)
 {
     // Focus that leaves the program, and popups, change nothing. Focus that comes back from
-    // another window of the program (a dialog, a message box) activates the window anew.
+    // another window of the program (a dialog, a message box) activates the window anew; so
+    // does a dialog that closes straight into the next one (the folder chooser's OK into
+    // the question): the window was the active one between the two.
     if (!now || now->type() == Qt::Popup || now->type() == Qt::ToolTip)
         return;
-    const bool back = now == windowHandle() && m_lastFocus && m_lastFocus != now;
+    const QWindow *main = windowHandle();
+    const bool back = now == main && m_lastFocus && m_lastFocus != now;
+    const bool handedOver = now != main && m_lastFocus && m_lastFocus != main && m_lastFocus != now
+                            && !m_lastFocus->isVisible();
     m_lastFocus = now;
-    if (back && !m_closing && !m_fadePending)
+    if ((back || handedOver) && isVisible() && !m_closing && !m_fadePending)
         QTimer::singleShot(0, this, &TForm1::FormActivate);
 }
 

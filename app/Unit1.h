@@ -54,6 +54,9 @@ public:
     explicit TForm1(const QString &rootDir, QWidget *parent = nullptr);
     ~TForm1() override;
 
+    // The first showing places the window in the middle of the desktop.
+    void setVisible(bool visible) override;
+
     // Start-up found no menu or skin file: the program ends at once, showing nothing.
     bool Abandoned() const { return m_abandoned; }
     // Why start-up abandoned or asked to end without a word on screen, naming the file; empty
@@ -125,6 +128,7 @@ private:
     int blendStep() const;
     void buildControls();
     void focusWindowChanged(QWindow *now);
+    void orderTabs();
 
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
@@ -146,6 +150,9 @@ struct TCommandHooks
     std::function<void()> About;
 };
 void SetCommandHooks(TCommandHooks hooks);
+
+// What a command is called where the user hears or reads it (a button's accessible name).
+QString CommandName(uint8_t code);
 
 // Opens a path through the shell, with its folder as the parameters.
 void RunFile(const QString &path);

@@ -1,12 +1,15 @@
 #include "controls/BatonG.h"
 
-#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QThread>
 
 TBatonG::TBatonG(QWidget *parent)
     : TImage(parent)
 {
+    // Tab reaches it; a click does not take the focus, so the mouse works as it always did.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TBatonG::showPicture(const TPicture &picture)
@@ -34,7 +37,7 @@ void TBatonG::SetObrazOver(const TPicture &picture)
         m_obrazOver.Assign(picture);
 }
 
-void TBatonG::pointerEntered()
+void TBatonG::PointerEntered()
 {
     if (m_pointerInside)
         return;
@@ -44,7 +47,7 @@ void TBatonG::pointerEntered()
         showPicture(m_obrazOver);
 }
 
-void TBatonG::pointerLeft()
+void TBatonG::PointerLeft()
 {
     if (!m_pointerInside)
         return;
@@ -56,13 +59,13 @@ void TBatonG::pointerLeft()
 void TBatonG::enterEvent(QEnterEvent *event)
 {
     TImage::enterEvent(event);
-    pointerEntered();
+    PointerEntered();
 }
 
 void TBatonG::leaveEvent(QEvent *event)
 {
     TImage::leaveEvent(event);
-    pointerLeft();
+    PointerLeft();
 }
 
 void TBatonG::mouseMoveEvent(QMouseEvent *event)
@@ -71,9 +74,9 @@ void TBatonG::mouseMoveEvent(QMouseEvent *event)
     // button still leaves and enters as the pointer goes off it and back.
     if (event->buttons() & Qt::LeftButton) {
         if (rect().contains(event->position().toPoint()))
-            pointerEntered();
+            PointerEntered();
         else
-            pointerLeft();
+            PointerLeft();
     }
     TImage::mouseMoveEvent(event);
 }
@@ -94,4 +97,50 @@ void TBatonG::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x
         showPicture(m_obraz);
     }
     TImage::MouseUp(button, shift, x, y);
+}
+
+void TBatonG::paintEvent(QPaintEvent *event)
+{
+    TImage::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focus mark goes over the picture: white dots on black, seen on any artwork.
+    QPainter painter(this);
+    const QRect mark = rect().adjusted(2, 2, -3, -3);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(mark);
+    painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    painter.drawRect(mark);
+}
+
+void TBatonG::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->isAutoRepeat())
+            break;
+        // A key press is a whole click: the pressed picture, then the release step and
+        // the command.
+        MouseDown(Qt::LeftButton, event->modifiers(), width() / 2, height() / 2);
+        MouseUp(Qt::LeftButton, event->modifiers(), width() / 2, height() / 2);
+        break;
+    default:
+        TImage::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TBatonG::focusInEvent(QFocusEvent *event)
+{
+    TImage::focusInEvent(event);
+    update();
+}
+
+void TBatonG::focusOutEvent(QFocusEvent *event)
+{
+    TImage::focusOutEvent(event);
+    update();
 }

@@ -6,6 +6,8 @@
 
 // The picture button: normal, pressed and hover pictures, switched as the pointer enters,
 // presses, releases and leaves. Pictures are prepared when loaded; events only switch them.
+// Tab reaches it: a focused button shows a dotted mark over its picture, and Space or Enter
+// runs the release step (and so its command) as a mouse release would.
 class TBatonG final : public TImage
 {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     bool Czy_Over() const { return m_czyOver; }
     void SetCzy_Over(bool on) { m_czyOver = on; }
 
+    // The pointer came onto or went off the button where the window system reports no
+    // crossing (while another control holds the pointer); each acts once per crossing.
+    void PointerEntered();
+    void PointerLeft();
+
 signals:
     void OnMouseEnter(QObject *sender);
     void OnMouseLeave(QObject *sender);
@@ -39,13 +46,15 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
     void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
 
 private:
     void showPicture(const TPicture &picture);
-    void pointerEntered();
-    void pointerLeft();
 
     TPicture m_obraz;
     TPicture m_obrazClick;

@@ -1,6 +1,5 @@
 #include "controls/Image.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -54,16 +53,10 @@ void TImage::mousePressEvent(QMouseEvent *event)
 void TImage::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    // Only a left press holds the pointer; the release of another button belongs to the
-    // picture control under the pointer, if any.
-    if (event->button() != Qt::LeftButton && !rect().contains(p)) {
-        const QPoint global = event->globalPosition().toPoint();
-        if (auto *other = qobject_cast<TImage *>(QApplication::widgetAt(global))) {
-            const QPoint q = other->mapFromGlobal(global);
-            other->MouseUp(event->button(), event->modifiers(), q.x(), q.y());
-        }
+    // Only a left press holds the pointer; the release of another button away from this
+    // control belongs to the control under the pointer (see TPointerRouter).
+    if (event->button() != Qt::LeftButton && !rect().contains(p))
         return;
-    }
     if (event->button() == Qt::LeftButton && rect().contains(p))
         emit OnClick(this);
     MouseUp(event->button(), event->modifiers(), p.x(), p.y());

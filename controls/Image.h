@@ -25,6 +25,10 @@ public:
     int Tag() const { return m_tag; }
     void SetTag(int tag) { m_tag = tag; }
 
+    // The release of a right or middle button pressed elsewhere, over this control (the
+    // window's pointer router delivers it; x, y in this control's coordinates).
+    void ReleaseHere(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) { MouseUp(button, shift, x, y); }
+
 signals:
     void OnMouseDown(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void OnMouseUp(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);

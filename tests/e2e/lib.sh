@@ -1,7 +1,10 @@
 # Shared steps of the end-to-end scripts: a private X server, the player, screenshots.
+# A script runs on a bare X server, or under the window manager that VORNELLE_E2E_WM names
+# (openbox), as users run the player.
 set -euo pipefail
 
 PLAYER=${1:?usage: $0 <path to vornelle>}
+WM=${VORNELLE_E2E_WM:-}
 WORK=$(mktemp -d)
 PIDS=()
 
@@ -35,6 +38,37 @@ start_x() {
   export DISPLAY=":$display"
   export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy HOME="$WORK/home"
   mkdir -p "$HOME"
+  case "$WM" in
+    "") ;;
+    openbox) start_openbox ;;
+    *) fail "unknown window manager $WM" ;;
+  esac
+}
+
+# Openbox with its default settings; ready once it announces itself on the root window.
+start_openbox() {
+  require openbox:openbox
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  PIDS+=($!)
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+  wait_for 100 wm_ready || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+}
+
+# The frame a window manager puts around a window: sets FL FR FT FB (0 without one).
+frame_extents() {
+  local v
+  v=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
+  IFS=, read -r FL FR FT FB <<<"${v:-0,0,0,0}"
+}
+
+# Whether a window's outer frame (the window with the frame around it) is centred on the
+# 1280 x 800 screen, to the pixel the odd sizes allow.
+frame_centred() {
+  geometry "$1"; frame_extents "$1"
+  local fx=$((WX - FL)) fy=$((WY - FT)) fw=$((WW + FL + FR)) fh=$((WH + FT + FB))
+  local ex=$(((1280 - fw) / 2)) ey=$(((800 - fh) / 2))
+  [ $((fx - ex)) -ge -1 ] && [ $((fx - ex)) -le 1 ] && [ $((fy - ey)) -ge -1 ] && [ $((fy - ey)) -le 1 ] \
+    || { echo "frame ${fw}x${fh} at $fx,$fy, centred would be $ex,$ey" >&2; return 1; }
 }
 
 # A copy of the player's disc folder, to run or change.
