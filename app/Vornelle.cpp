@@ -15,8 +15,13 @@ void ShowScreenshot(const QString &path)
 
 void ShowAbout()
 {
-    if (F_Info)
-        F_Info->exec();
+    if (!F_Info)
+        return;
+    // A window of the main window's: the desktop minimises and restores them together, so
+    // the main window is never left disabled behind a minimised about window.
+    if (Form1 && F_Info->parentWidget() != Form1)
+        F_Info->setParent(Form1, F_Info->windowFlags());
+    F_Info->exec();
 }
 
 // TForm1::Kopiuj, the copy command, lives in Kopiuj.cpp.

@@ -3,7 +3,7 @@
 #include "ui_U_Folder.h"
 
 #include "forms/FormActivation.h"
-#include "forms/Unit2.h"
+#include "platform/Desktop.h"
 #include "platform/Graphics.h"
 #include "skin/U_Blend.h"
 
@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTreeView>
 
 TF_Folder *F_Folder = nullptr;
@@ -59,6 +60,17 @@ TF_Folder::TF_Folder(QWidget *parent)
         Okno->hideColumn(column);
     Okno->setSelectionMode(QAbstractItemView::SingleSelection);
     Okno->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    Okno->setAccessibleName(QStringLiteral("Foldery"));
+    // Folders are read in the background: each one read may move the selected folder
+    // down, so the tree scrolls it back into view.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (m_keepInView && Okno->currentIndex().isValid())
+            Okno->scrollTo(Okno->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+    Okno->installEventFilter(this);
+    Okno->viewport()->installEventFilter(this);
+    Okno->verticalScrollBar()->installEventFilter(this);
 
     connect(Button1, &QPushButton::clicked, this, &TF_Folder::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_Folder::Button2Click);
@@ -125,12 +137,37 @@ void TF_Folder::showEvent(QShowEvent *event)
     if (!m_shown && !event->spontaneous()) {
         // Later showings keep where the user left the window and the tree.
         m_shown = true;
-        move(TForm2::DesktopCenter(frameGeometry().size()));
         Okno->expand(m_model->index(QStringLiteral("/")));
         SetPath(QDir::homePath());
+        m_keepInView = true;
         Okno->setFocus();
     }
     QDialog::showEvent(event);
+}
+
+void TF_Folder::setVisible(bool visible)
+{
+    if (visible && !m_placed && !isVisible()) {
+        m_placed = true;
+        CenterOnDesktop(this);
+    }
+    if (!visible)
+        m_keepInView = false;
+    QDialog::setVisible(visible);
+}
+
+bool TF_Folder::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        m_keepInView = false;
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Folder::closeEvent(QCloseEvent *event)

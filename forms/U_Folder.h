@@ -44,6 +44,8 @@ public:
 
     // Closes with a fade, however the close was asked for.
     void done(int result) override;
+    // The first showing centres the window on the desktop, frame included.
+    void setVisible(bool visible) override;
 
 public slots:
     void Button1Click();
@@ -56,11 +58,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::unique_ptr<Ui::TF_Folder> m_ui;
     QFileSystemModel *m_model = nullptr;
     bool m_shown = false;
+    bool m_placed = false;
+    // Until the user works in the tree, it keeps the selected folder in view while the
+    // folders above it are still being read.
+    bool m_keepInView = false;
     bool m_closing = false;
 };
 

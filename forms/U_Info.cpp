@@ -5,7 +5,7 @@
 #include "controls/Image.h"
 #include "controls/WLabelLink.h"
 #include "forms/FormActivation.h"
-#include "forms/Unit2.h"
+#include "platform/Desktop.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/Picture.h"
@@ -83,7 +83,17 @@ TF_Info::TF_Info(QWidget *parent)
 
     new TFormActivation(this, [this] { FormActivate(); });
     SetAlphaBlendValue(this, 0);
-    move(TForm2::DesktopCenter(frameGeometry().size()));
+    setAccessibleName(QStringLiteral("Vornelle 3"));
+    Image1->setAccessibleName(QStringLiteral("Vornelle 3"));
+}
+
+void TF_Info::setVisible(bool visible)
+{
+    if (visible && !m_placed && !isVisible()) {
+        m_placed = true;
+        CenterOnDesktop(this);
+    }
+    QDialog::setVisible(visible);
 }
 
 TF_Info::~TF_Info()

@@ -29,6 +29,8 @@ public:
 
     // Closes with a fade, however the close was asked for.
     void done(int result) override;
+    // The first showing centres the window on the desktop, frame included.
+    void setVisible(bool visible) override;
 
 public slots:
     void FormActivate();
@@ -43,6 +45,7 @@ protected:
 private:
     std::unique_ptr<Ui::TF_Info> m_ui;
     bool m_closing = false;
+    bool m_placed = false;
 };
 
 // Created at start-up, after the screenshot window.

@@ -9,8 +9,11 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QWidget>
 
 #include <exception>
@@ -65,6 +68,8 @@ TApplication::TApplication(int &argc, char **argv)
     : QApplication(preferX11(useSupportFolder(argc, argv)), argv)
 {
     g_application = this;
+    // Sizes and numbers as Polish as the texts, whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     registerSupportFonts();
     // Qt's own texts (the buttons of message boxes, Yes and No) in Polish, as the program's
     // own: from the disc's support folder, else the machine's Qt.

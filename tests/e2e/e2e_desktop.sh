@@ -104,4 +104,45 @@ sleep 1
 [ "$(opened)" = $((before + 1)) ] || fail "the link opened $(( $(opened) - before )) times: $(cat "$WORK/opened.log")"
 grep -q "www.example.org" "$WORK/opened.log" || fail "opened something else: $(cat "$WORK/opened.log")"
 echo "right release over the link ok"
+
+# --- Pictures follow the pointer while the right button is held -----------------------------
+# Pressed on the background, the pointer held down crosses "Muzyka" (384,334): its hover
+# picture comes on, then its normal picture again as the pointer goes on to the background.
+mx=$((WX + 384 + 28)); my=$((WY + 334 + 50))
+normal=$(pixel "$mx" "$my")
+xdotool mousemove $((WX + 20)) $((WY + 200)); sleep 0.2
+xdotool mousedown 3; sleep 0.2
+xdotool mousemove "$mx" "$my"; sleep 0.4
+held_over=$(pixel "$mx" "$my")
+xdotool mousemove $((WX + 20)) $((WY + 380)); sleep 0.4
+held_off=$(pixel "$mx" "$my")
+xdotool mouseup 3; sleep 0.3
+[ "$held_over" != "$normal" ] || fail "no hover picture while the right button is held over a button"
+[ "$held_off" = "$normal" ] || fail "the hover picture stayed ($held_off) after the held pointer left the button"
+echo "pictures follow the held pointer ok"
+
+# --- The keyboard alone ----------------------------------------------------------------------
+# A click on the tree gives it the focus; Tab goes on through the pane and the buttons in
+# the order of their places, the seventh button of the bottom row being "Informacje";
+# Enter on it opens the about window, centred on the desktop by its outer frame.
+xdotool mousemove $((WX + 34 + 40)) $(($(row_top 0) + 8)); sleep 0.2
+xdotool click 1; sleep 0.3
+for _ in 1 2 3 4 5 6 7 8; do xdotool key Tab; sleep 0.05; done
+xdotool key Return
+about_window() { xdotool search --all --onlyvisible --pid "$PLAYER_PID" --name '^Vornelle 3$' 2>/dev/null | grep -vx "$win" | head -n1; }
+about_open() { [ -n "$(about_window)" ]; }
+wait_for 50 about_open || fail "Tab to the about button and Enter opened no about window"
+about=$(about_window)
+sleep 0.5
+frame_centred "$about" || fail "about window not centred by its frame"
+# The about window belongs to the main window: a window manager that minimises it anyway
+# minimises the main window with it, so no disabled main window is left in view.
+xprop -id "$about" WM_TRANSIENT_FOR | grep -q "window id # 0x" \
+  || fail "the about window is not the main window's: $(xprop -id "$about" WM_TRANSIENT_FOR)"
+if [ -n "$WM" ]; then
+  xdotool windowminimize "$about"
+  main_hidden() { ! xwininfo -id "$win" | grep -q IsViewable; }
+  wait_for 30 main_hidden || fail "the about window minimised alone, the disabled main window stayed"
+fi
+echo "keyboard to the about window ok"
 stop_player
