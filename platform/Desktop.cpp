@@ -94,15 +94,15 @@ void CenterOnDesktop(QWidget *window)
         return;
     const QRect desktop = screen->virtualGeometry();
     QSize size = window->frameGeometry().size();
-    if (!window->isVisible()) {
-        // A place given before the window exists is its frame's place (the window manager
-        // keeps the frame's top-left corner where it was asked for), and stays so once it
-        // exists; so only the frame's size is needed.
-        if (!window->testAttribute(Qt::WA_WState_Created))
-            window->move(window->pos());
-        size = window->size().grownBy(FrameExtents(window));
+    QPoint inside; // where move() puts the window's own top-left within its frame
+    if (window->frameGeometry() == window->geometry()) {
+        // The frame is not known yet (the window is not shown, or only about to be): the
+        // window manager tells what it will be, and move() then places the window itself.
+        const QMargins frame = FrameExtents(window);
+        size = window->size().grownBy(frame);
+        inside = QPoint(frame.left(), frame.top());
     }
     const int x = std::max(0, (desktop.width() - size.width()) / 2);
     const int y = std::max(0, (desktop.height() - size.height()) / 2);
-    window->move(desktop.left() + x, desktop.top() + y);
+    window->move(QPoint(desktop.left() + x, desktop.top() + y) + inside);
 }

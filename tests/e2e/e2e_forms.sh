@@ -113,8 +113,15 @@ chooser=$(wait_player_window 50 '^Kopiuj na dysk' "$win") \
   || fail "no folder chooser; log: $(cat "$WORK/player.log")"
 geometry "$chooser"
 [ "${WW}x${WH}" = 326x412 ] || fail "chooser is ${WW}x${WH}, not 326x412"
-[ "$WX,$WY" = 477,194 ] || fail "chooser at $WX,$WY, not centred at 477,194"
 cx=$WX; cy=$WY
+frame_centred "$chooser" || fail "chooser at $cx,$cy is not centred by its frame"
+# The home folder is selected and scrolled into view: the selection's colour shows in the
+# tree (5,43, 316 x 331), deep as home lies below the folders of the scratch space.
+home_in_view() {
+  import -window root -crop "1x325+$((cx + 5 + 150))+$((cy + 46))" -depth 8 txt:- 2>/dev/null \
+    | grep -qi '#308CC6'
+}
+wait_for 50 home_in_view || fail "the selected home folder is not in view in the chooser"
 wait_for 50 opaque "$chooser" || fail "chooser did not fade in"
 # Neither button is the default or cancel button: Enter and Esc leave the chooser open.
 xdotool windowfocus --sync "$chooser" 2>/dev/null || true
@@ -164,3 +171,33 @@ while IFS= read -r -d '' f; do
 done < <(cd "$src" && find . -type f -print0)
 [ "$n" -ge 4 ] || fail "only $n files compared"
 echo "copy ok ($n files)"
+
+# --- The copy's own windows, centred on the desktop -----------------------------------------
+# The same copy again: the progress window and its question about the first file that
+# exists already, each centred by its outer frame; Anuluj ends the copy.
+select_galeria
+press_button 180
+chooser=$(wait_player_window 50 '^Kopiuj na dysk' "$win") || fail "no folder chooser the second time"
+wait_for 50 opaque "$chooser" || fail "chooser did not fade in the second time"
+geometry "$chooser"
+xdotool mousemove $((WX + 165 + 37)) $((WY + 381 + 12)); sleep 0.2
+xdotool click 1
+question=$(wait_player_window 50 '^Vornelle 3$' "$win") || fail "no confirmation the second time"
+xdotool windowfocus --sync "$question" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+progress=$(wait_player_window 50 '^Skopiuj plik' "$win") || fail "no progress window"
+exists=$(wait_player_window 50 '^Skopiuj plik' "$win" "$progress") || fail "no question about the existing file"
+sleep 0.5
+frame_centred "$progress" || fail "the copy's progress window is not centred"
+frame_centred "$exists" || fail "the question about an existing file is not centred"
+xdotool windowfocus --sync "$exists" 2>/dev/null || true
+sleep 0.2
+xdotool key Escape
+failed_box=$(wait_player_window 100 '^Vornelle 3$' "$win") || fail "no message after the cancelled copy"
+xdotool windowfocus --sync "$failed_box" 2>/dev/null || true
+sleep 0.2
+xdotool key Return
+wait_for 50 hidden "$failed_box" || fail "message still shown after Enter"
+alive || fail "main window gone after the cancelled copy"
+echo "copy windows centred"

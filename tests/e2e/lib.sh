@@ -48,7 +48,9 @@ start_x() {
 # Openbox with its default settings; ready once it announces itself on the root window.
 start_openbox() {
   require openbox:openbox
-  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  # Its own home, so that the player's stays as the scripts made it.
+  mkdir -p "$WORK/wm"
+  HOME="$WORK/wm" XDG_CACHE_HOME="$WORK/wm" XDG_CONFIG_HOME="$WORK/wm" openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   PIDS+=($!)
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
   wait_for 100 wm_ready || fail "openbox did not start: $(cat "$WORK/openbox.log")"
@@ -107,15 +109,25 @@ wait_window() {
   return 1
 }
 
-# Geometry of a window: sets WX WY WW WH.
+# Geometry of a window on the screen, without a window manager's frame: sets WX WY WW WH.
+# (xwininfo's absolute place stays right where a window manager has reparented the window.)
 geometry() {
-  eval "$(xdotool getwindowgeometry --shell "$1" | sed -n 's/^X=/WX=/p;s/^Y=/WY=/p;s/^WIDTH=/WW=/p;s/^HEIGHT=/WH=/p')"
+  eval "$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *\(-\?[0-9]*\)$/WX=\1/p;s/^ *Absolute upper-left Y: *\(-\?[0-9]*\)$/WY=\1/p;s/^ *Width: *\([0-9]*\)$/WW=\1/p;s/^ *Height: *\([0-9]*\)$/WH=\1/p')"
 }
 
-# The window that X finds at a screen point (what the pointer would be over).
+# The window that X finds at a screen point (what the pointer would be over). Under a window
+# manager the pointer is over the frame: the client inside it (the window with WM_STATE).
 window_at() {
   xdotool mousemove "$1" "$2"
-  xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p'
+  local w c root
+  w=$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')
+  root=$(printf '%d' "$(xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')")
+  if [ -n "$WM" ] && [ "$w" != "$root" ]; then
+    for c in $(printf '0x%x' "$w") $(xwininfo -tree -id "$w" 2>/dev/null | awk '$1 ~ /^0x/ { print $1 }'); do
+      xprop -id "$c" WM_STATE 2>/dev/null | grep -q "window state" && { printf '%d\n' "$c"; return 0; }
+    done
+  fi
+  echo "$w"
 }
 
 # The colour of a screen pixel as #rrggbb.
