@@ -9,7 +9,12 @@
 #include "skin/U_Blend.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTreeView>
@@ -295,6 +300,144 @@ private slots:
         QVERIFY(m_form->PopMenu->isVisible());
         QCOMPARE(m_form->Screenshot1->isEnabled(), true);
         m_form->PopMenu->hide();
+    }
+
+    // A right or middle press on the background or the title, released over the link
+    // button, opens the link once; a left one does not (it holds the pointer).
+    void releaseOverButtonFromElsewhere_data()
+    {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("opened");
+        QTest::newRow("background right") << "Image1" << int(Qt::RightButton) << 1;
+        QTest::newRow("background middle") << "Image1" << int(Qt::MiddleButton) << 1;
+        QTest::newRow("title right") << "gNazwa" << int(Qt::RightButton) << 1;
+        QTest::newRow("background left") << "Image1" << int(Qt::LeftButton) << 0;
+    }
+    void releaseOverButtonFromElsewhere()
+    {
+        QFETCH(QString, pressed);
+        QFETCH(int, button);
+        QFETCH(int, opened);
+        QWidget *from = m_form->findChild<QWidget *>(pressed);
+        QVERIFY(from);
+        const QPoint over = m_form->Buttons[0]->geometry().center();
+        const QPointF local = from->mapFrom(m_form.get(), over);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, from->mapToGlobal(local), Qt::MouseButton(button),
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(from, &release);
+        QCOMPARE(m_log.count(QStringLiteral("open:http:\\\\host\\page|http:\\\\host\\")), opened);
+        QCOMPARE(m_log.size(), opened);
+    }
+
+    void dragAcrossRowsKeepsPressedRow()
+    {
+        select(0);
+        QWidget *vp = tree()->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, {}, captionPoint(3));
+        QCOMPARE(m_form->SelectedIndex(), 3);
+        for (int to : {4, 5, 0}) {
+            QMouseEvent move(QEvent::MouseMove, captionPoint(to), vp->mapToGlobal(captionPoint(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &move);
+        }
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, captionPoint(0));
+        QCOMPARE(m_form->SelectedIndex(), 3);
+        QCOMPARE(m_form->OpisLines(), QStringList({"A", "", "B"}));
+    }
+
+    void ctrlClickKeepsSelection()
+    {
+        select(3);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, captionPoint(3));
+        QCOMPARE(m_form->SelectedIndex(), 3);
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(m_form->SelectedIndex(), 3);
+        m_log.clear();
+        m_form->Funkcja(cmdRun, 0);
+        QCOMPARE(m_log.size(), 1);
+        // Ctrl+click on another row selects that one.
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::ControlModifier, captionPoint(5));
+        QCOMPARE(m_form->SelectedIndex(), 5);
+    }
+
+    void popupKeysOpenUnderRow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void popupKeysOpenUnderRow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        select(4);
+        tree()->setFocus();
+        QTest::keyClick(tree(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(m_form->PopMenu->isVisible());
+        const QRect row = tree()->visualRect(m_form->NodeIndex(4));
+        const QPoint under = tree()->viewport()->mapToGlobal(row.bottomLeft());
+        QVERIFY2(qAbs(m_form->PopMenu->y() - under.y()) <= 2, qPrintable(QStringLiteral("popup at %1, row ends at %2")
+                                                                          .arg(m_form->PopMenu->y()).arg(under.y())));
+        QVERIFY(m_form->PopMenu->x() >= under.x());
+        QCOMPARE(m_form->Uruchom->isEnabled(), false);
+        QCOMPARE(m_form->Screenshot1->isEnabled(), true);
+        m_form->PopMenu->hide();
+        // F10 alone is not the popup key.
+        QTest::keyClick(tree(), Qt::Key_F10);
+        QVERIFY(!m_form->PopMenu->isVisible());
+    }
+
+    // Tab goes through the controls in the order of their places, row by row: the first
+    // button (top 10, left 10), the tree (10, 100), the pane (10, 260), then the buttons.
+    void tabOrderByPlace()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->Buttons[0]->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> seen;
+        for (int i = 0; i < 5; ++i) {
+            seen << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        const QList<QWidget *> expected{m_form->Buttons[0], m_form->gMenu, m_form->gOpis, m_form->Buttons[1],
+                                        m_form->Buttons[2]};
+        QCOMPARE(seen, expected);
+        QCOMPARE(m_form->gTlo->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(m_form->Image1->focusPolicy(), Qt::NoFocus);
+        // Enter on a focused button runs its command as a release would.
+        m_form->Buttons[0]->setFocus(Qt::TabFocusReason);
+        m_log.clear();
+        QTest::keyClick(m_form->Buttons[0], Qt::Key_Return);
+        QCOMPARE(m_log, QStringList{"open:http:\\\\host\\page|http:\\\\host\\"});
+    }
+
+    void accessibleNames()
+    {
+        // The skin names its buttons "b"; a button without a name is called by its command.
+        for (TBatonG *b : m_form->Buttons)
+            QCOMPARE(b->accessibleName(), QStringLiteral("b"));
+        QCOMPARE(CommandName(cmdRun), QStringLiteral("Uruchom"));
+        QCOMPARE(CommandName(cmdClose), QStringLiteral("Zamknij"));
+        QCOMPARE(CommandName(200), QStringLiteral("Przycisk"));
+        for (QWidget *w : {static_cast<QWidget *>(m_form->gMenu), static_cast<QWidget *>(m_form->gOpis),
+                           static_cast<QWidget *>(m_form->gTlo), static_cast<QWidget *>(m_form->Image1)})
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+    }
+
+    // The toolkit's own texts are Polish whatever the locale.
+    void toolkitSpeaksPolish()
+    {
+        const QString catalogue = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_pl.qm");
+        if (!QFile::exists(catalogue))
+            QFAIL("qtbase_pl.qm is not installed (Debian package qt6-translations-l10n)");
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Tak"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("&Nie"));
+        QVERIFY(!QLocale().formattedDataSize(2048).contains(QLatin1String("byte")));
     }
 
     void fadeStepByCorner_data()

@@ -1,9 +1,12 @@
 #include "TestMain.h"
 
 #include "controls/BatonG.h"
+#include "controls/PointerRouter.h"
 
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 
 namespace {
@@ -221,6 +224,104 @@ private slots:
         TPicture jpegLike;
         jpegLike.SetImage(image, false);
         QVERIFY(!jpegLike.TransparentPixmap().hasAlphaChannel());
+    }
+    void keyRunsReleaseStep_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+    void keyRunsReleaseStep()
+    {
+        QFETCH(int, key);
+        TBatonG *b = make(true, true);
+        b->SetWaitTime(60);
+        QCOMPARE(b->focusPolicy(), Qt::TabFocus);
+        QSignalSpy ups(b, &TImage::OnMouseUp);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(b, Qt::Key(key));
+        // As a release: the wait, the hover picture, then one OnMouseUp.
+        QCOMPARE(ups.count(), 1);
+        QVERIFY(clock.elapsed() >= 55);
+        QCOMPARE(shown(*b), 'B');
+        // Other keys do nothing.
+        QTest::keyClick(b, Qt::Key_A);
+        QTest::keyClick(b, Qt::Key_Tab);
+        QCOMPARE(ups.count(), 1);
+    }
+
+    void focusMarkOverPicture()
+    {
+        TBatonG *b = make(true, true);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        b->clearFocus(); // the active window may have given it the focus already
+        const QImage plain = b->grab().toImage();
+        b->setFocus(Qt::TabFocusReason);
+        QVERIFY(b->hasFocus());
+        const QImage marked = b->grab().toImage();
+        QVERIFY(marked != plain);
+        // The mark lies over the picture's edge, the middle shows the picture as before.
+        QCOMPARE(marked.pixel(25, 25), plain.pixel(25, 25));
+        b->clearFocus();
+        QCOMPARE(b->grab().toImage(), plain);
+    }
+
+    // A right or middle press on some other control of the window, released over a button,
+    // reaches that button; while it is held, the pictures follow the pointer.
+    void otherButtonsRouted_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void otherButtonsRouted()
+    {
+        QFETCH(int, button);
+        const auto held = Qt::MouseButton(button);
+        TBatonG *b = make(true, true);
+        auto *title = new QLabel(QStringLiteral("title"), m_window.get());
+        title->setGeometry(100, 100, 80, 20);
+        title->show();
+        auto *other = new TBatonG(m_window.get());
+        other->setGeometry(100, 10, 50, 50);
+        other->show();
+        new TPointerRouter(m_window.get());
+        QSignalSpy ups(b, &TImage::OnMouseUp);
+        QSignalSpy otherUps(other, &TImage::OnMouseUp);
+        QSignalSpy enters(b, &TBatonG::OnMouseEnter);
+        QSignalSpy leaves(b, &TBatonG::OnMouseLeave);
+
+        auto send = [](QWidget *to, QEvent::Type type, QPoint windowPos, Qt::MouseButton which, Qt::MouseButtons buttons) {
+            const QPointF local = to->mapFrom(to->window(), windowPos);
+            QMouseEvent e(type, local, to->mapToGlobal(local), which, buttons, Qt::NoModifier);
+            QApplication::sendEvent(to, &e);
+        };
+        // Held over the button: its hover picture; off it again: its normal picture.
+        send(title, QEvent::MouseMove, QPoint(30, 30), Qt::NoButton, held);
+        QCOMPARE(enters.count(), 1);
+        QCOMPARE(shown(*b), 'B');
+        send(title, QEvent::MouseMove, QPoint(150, 150), Qt::NoButton, held);
+        QCOMPARE(leaves.count(), 1);
+        QCOMPARE(shown(*b), 'A');
+        // Released over it: its release step and command, once.
+        send(title, QEvent::MouseButtonRelease, QPoint(30, 30), held, Qt::NoButton);
+        QCOMPARE(ups.count(), 1);
+        QCOMPARE(ups.at(0).at(1).value<Qt::MouseButton>(), held);
+        // Pressed on one button, released over another: the other one's.
+        send(b, QEvent::MouseButtonRelease, QPoint(120, 30), held, Qt::NoButton);
+        QCOMPARE(otherUps.count(), 1);
+        QCOMPARE(ups.count(), 1);
+        // Released over nothing: nothing.
+        send(b, QEvent::MouseButtonRelease, QPoint(190, 190), held, Qt::NoButton);
+        QCOMPARE(ups.count(), 1);
+        QCOMPARE(otherUps.count(), 1);
+        // The left button holds the pointer: its release stays with the pressed control.
+        send(b, QEvent::MouseButtonRelease, QPoint(120, 30), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(ups.count(), 2);
+        QCOMPARE(otherUps.count(), 1);
     }
 };
 
