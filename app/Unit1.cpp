@@ -645,10 +645,22 @@ void TForm1::showEvent(QShowEvent *event)
     // The first showing fades in whether or not the desktop activates the window.
     m_lastFocus = nullptr;
     m_fadePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_fadePending = false;
-        FormActivate();
-    });
+    m_exposeWait.start();
+    QTimer::singleShot(0, this, &TForm1::firstFade);
+}
+
+void TForm1::firstFade()
+{
+    // Under a window manager the window reaches the screen a moment after it is shown; a
+    // fade run before that would be spent unseen. The wait is bounded: a window that is
+    // never exposed (offscreen, minimised at once) still ends opaque.
+    constexpr qint64 kExposeWaitMs = 1000;
+    if (windowHandle() && !windowHandle()->isExposed() && m_exposeWait.elapsed() < kExposeWaitMs) {
+        QTimer::singleShot(10, this, &TForm1::firstFade);
+        return;
+    }
+    m_fadePending = false;
+    FormActivate();
 }
 
 void TForm1::focusWindowChanged(QWindow *now)

@@ -3,6 +3,7 @@
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QWindow>
@@ -129,12 +130,14 @@ private:
     void buildControls();
     void focusWindowChanged(QWindow *now);
     void orderTabs();
+    void firstFade();
 
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
     bool m_abandoned = false;
     QString m_endReason;
     bool m_fadePending = false;
+    QElapsedTimer m_exposeWait;
     QPointer<QWindow> m_lastFocus;
     bool m_placed = false;
     bool m_closing = false;
