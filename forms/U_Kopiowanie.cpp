@@ -148,8 +148,9 @@ void TF_Kopiowanie::done(int result)
 
 void TF_Kopiowanie::showEvent(QShowEvent *event)
 {
-    // With an owner the window system places a dialog over it; alone, it goes mid-desktop.
-    if (!parentWidget() && !event->spontaneous())
+    // Mid-desktop by its frame, as the program's other windows; placed before it is shown,
+    // so the toolkit's guess of a frame over the owner plays no part.
+    if (!event->spontaneous())
         CenterOnDesktop(this);
     QDialog::showEvent(event);
 }

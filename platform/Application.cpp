@@ -2,6 +2,7 @@
 
 #include "content/SysUtils.h"
 #include "platform/Ansi.h"
+#include "platform/Desktop.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QTranslator>
 #include <QWidget>
@@ -21,6 +23,22 @@
 namespace {
 
 TApplication *g_application = nullptr;
+
+// A message box centred on the desktop by its frame, once its size is settled (the box
+// sizes itself as it is shown).
+class TBox final : public QMessageBox
+{
+public:
+    TBox() = default;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!event->spontaneous())
+            CenterOnDesktop(this);
+    }
+};
 
 // A shaped, self-placed window needs X: on a Wayland desktop the program goes through
 // XWayland when there is one, unless the user chose a platform.
@@ -124,7 +142,7 @@ int TApplication::MessageBox(const QString &text, const QString &caption, unsign
     if (m_hook)
         return m_hook(text, caption, flags);
 
-    QMessageBox box;
+    TBox box;
     prepare(box, text, caption, flags);
     if ((flags & 0x0F) == MB_YESNO) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -144,7 +162,7 @@ int TApplication::Choose(const QString &text, const QString &caption, unsigned i
     if (m_choiceHook)
         return m_choiceHook(text, caption, buttons);
 
-    QMessageBox box;
+    TBox box;
     prepare(box, text, caption, icon);
     QList<QPushButton *> pushed;
     for (const QString &name : buttons)

@@ -187,7 +187,7 @@ xdotool windowfocus --sync "$question" 2>/dev/null || true
 sleep 0.2
 xdotool key Return
 progress=$(wait_player_window 50 '^Skopiuj plik' "$win") || fail "no progress window"
-exists=$(wait_player_window 50 '^Skopiuj plik' "$win" "$progress") || fail "no question about the existing file"
+exists=$(wait_player_window 50 '^Vornelle 3$' "$win" "$question") || fail "no question about the existing file"
 sleep 0.5
 frame_centred "$progress" || fail "the copy's progress window is not centred"
 frame_centred "$exists" || fail "the question about an existing file is not centred"
