@@ -148,10 +148,14 @@ void TF_Kopiowanie::done(int result)
 
 void TF_Kopiowanie::showEvent(QShowEvent *event)
 {
-    // Mid-desktop by its frame, as the program's other windows; placed before it is shown,
-    // so the toolkit's guess of a frame over the owner plays no part.
-    if (!event->spontaneous())
-        CenterOnDesktop(this);
+    // Over its owner, or alone mid-desktop, each by the real frames (the toolkit's own
+    // placement over an owner guesses the frame).
+    if (!event->spontaneous()) {
+        if (parentWidget())
+            CenterOn(this, parentWidget()->window()->frameGeometry());
+        else
+            CenterOnDesktop(this);
+    }
     QDialog::showEvent(event);
 }
 

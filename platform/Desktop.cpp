@@ -90,9 +90,12 @@ QMargins FrameExtents(QWidget *window)
 void CenterOnDesktop(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect desktop = screen->virtualGeometry();
+    if (screen)
+        CenterOn(window, screen->virtualGeometry());
+}
+
+void CenterOn(QWidget *window, const QRect &area)
+{
     QSize size = window->frameGeometry().size();
     QPoint inside; // where move() puts the window's own top-left within its frame
     if (window->frameGeometry() == window->geometry()) {
@@ -102,7 +105,7 @@ void CenterOnDesktop(QWidget *window)
         size = window->size().grownBy(frame);
         inside = QPoint(frame.left(), frame.top());
     }
-    const int x = std::max(0, (desktop.width() - size.width()) / 2);
-    const int y = std::max(0, (desktop.height() - size.height()) / 2);
-    window->move(QPoint(desktop.left() + x, desktop.top() + y) + inside);
+    const int x = std::max(0, (area.width() - size.width()) / 2);
+    const int y = std::max(0, (area.height() - size.height()) / 2);
+    window->move(QPoint(area.left() + x, area.top() + y) + inside);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QRect>
 
 class QWidget;
 
@@ -10,6 +11,8 @@ class QWidget;
 // window is shown (at the latest in its showEvent), it learns the frame from the window
 // manager first.
 void CenterOnDesktop(QWidget *window);
+// The same over a screen area (another window's frame), never above or left of its corner.
+void CenterOn(QWidget *window, const QRect &area);
 
 // The frame the window manager will put around a window not shown yet (zero without a
 // window manager, or for a window without a frame). Waits a moment for the answer.
