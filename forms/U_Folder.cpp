@@ -12,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 
 TF_Folder *F_Folder = nullptr;
@@ -64,10 +65,16 @@ TF_Folder::TF_Folder(QWidget *parent)
     Okno->setAccessibleName(QStringLiteral("Foldery"));
     // Folders are read in the background: each one read may move the selected folder
     // down, so the tree scrolls it back into view.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (m_keepInView && Okno->currentIndex().isValid())
-            Okno->scrollTo(Okno->currentIndex(), QAbstractItemView::PositionAtCenter);
-    });
+    // (Rows arrive, and are sorted, a while after each folder has been read.)
+    const auto keepInView = [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_keepInView && Okno->currentIndex().isValid())
+                Okno->scrollTo(Okno->currentIndex(), QAbstractItemView::PositionAtCenter);
+        });
+    };
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, keepInView);
     Okno->installEventFilter(this);
     Okno->viewport()->installEventFilter(this);
     Okno->verticalScrollBar()->installEventFilter(this);

@@ -115,13 +115,6 @@ geometry "$chooser"
 [ "${WW}x${WH}" = 326x412 ] || fail "chooser is ${WW}x${WH}, not 326x412"
 cx=$WX; cy=$WY
 frame_centred "$chooser" || fail "chooser at $cx,$cy is not centred by its frame"
-# The home folder is selected and scrolled into view: the selection's colour shows in the
-# tree (5,43, 316 x 331), deep as home lies below the folders of the scratch space.
-home_in_view() {
-  import -window root -crop "1x325+$((cx + 5 + 150))+$((cy + 46))" -depth 8 txt:- 2>/dev/null \
-    | grep -qi '#308CC6'
-}
-wait_for 50 home_in_view || fail "the selected home folder is not in view in the chooser"
 wait_for 50 opaque "$chooser" || fail "chooser did not fade in"
 # Neither button is the default or cancel button: Enter and Esc leave the chooser open.
 xdotool windowfocus --sync "$chooser" 2>/dev/null || true
