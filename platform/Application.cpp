@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
-
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QShowEvent>
