@@ -1,37 +1,15 @@
-// WMF files: the decoding step as the child process runs it, then, for a drawing of modest
-// size, the drawing as the player draws it in its own process.
+// WMF files: decoded and drawn as the player does (FuzzMetafile.h).
 
-#include "FuzzCheck.h"
-
-#include "content/SysUtils.h"
-#include "platform/Jpeg.h"
-#include "platform/Metafile.h"
-
-#include <QGuiApplication>
-
-#include <cstdint>
+#include "FuzzMetafile.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    // Text in a drawing needs fonts, which come with a GUI application object.
-    static QGuiApplication app(*argc, *argv);
+    InitMetafileFuzzing(argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    try {
-        const TMetafileDrawing drawing = WmfToSvg(bytes);
-        FUZZ_CHECK(drawing.Width > 0 && drawing.Height > 0);
-        FUZZ_CHECK(qint64(drawing.Width) * drawing.Height <= kMaxPicturePixels);
-        FUZZ_CHECK(!drawing.Svg.isEmpty());
-        if (qint64(drawing.Width) * drawing.Height <= (1 << 20)) {
-            const QImage image = RenderMetafileDrawing(drawing);
-            FUZZ_CHECK(image.size() == QSize(drawing.Width, drawing.Height));
-        }
-    } catch (const EInvalidGraphic &e) {
-        FUZZ_CHECK(!e.Message().isEmpty());
-    }
+    FuzzMetafile(&WmfToSvg, data, size);
     return 0;
 }
