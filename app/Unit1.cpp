@@ -2,7 +2,7 @@
 
 #include "app/MenuTreeModel.h"
 #include "content/ContentFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "controls/BatonG.h"
 #include "controls/PointerRouter.h"
 #include "platform/Ansi.h"

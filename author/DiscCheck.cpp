@@ -6,7 +6,7 @@
 #include "content/ContentObserver.h"
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Ansi.h"
 #include "platform/Jpeg.h"
 #include "platform/MediaPlayer.h"

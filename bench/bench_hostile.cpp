@@ -12,7 +12,7 @@
 // above the usual peak. Rows marked "accepted" are files at the edge of what a disc may
 // legitimately hold; they show what the limits let through.
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Jpeg.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Picture.h"

@@ -3,7 +3,7 @@
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
 #include "content/ContentObserver.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "content/TreeNodes.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 void TTreeNodes::Clear()
 {

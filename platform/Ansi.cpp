@@ -1,6 +1,6 @@
 #include "platform/Ansi.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "platform/Application.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Ansi.h"
 #include "platform/Desktop.h"
 #include "platform/Paths.h"

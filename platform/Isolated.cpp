@@ -1,6 +1,6 @@
 #include "platform/Isolated.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <QElapsedTimer>
 

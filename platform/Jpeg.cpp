@@ -1,6 +1,6 @@
 #include "platform/Jpeg.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <QFile>
 #include <QFileInfo>

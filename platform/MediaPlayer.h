@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <QObject>
 #include <QString>

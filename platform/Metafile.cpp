@@ -1,6 +1,6 @@
 #include "platform/Metafile.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Isolated.h"
 #include "platform/Jpeg.h"
 

@@ -1,6 +1,6 @@
 #include "platform/Picture.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Ansi.h"
 #include "platform/Jpeg.h"
 #include "platform/Metafile.h"

@@ -8,7 +8,7 @@
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
 #include "platform/Application.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Shell.h"
 #include "platform/WindowShape.h"

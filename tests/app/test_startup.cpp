@@ -3,7 +3,7 @@
 #include "TestMain.h"
 
 #include "app/Unit1.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "controls/BatonG.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"

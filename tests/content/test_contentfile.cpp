@@ -1,5 +1,5 @@
 #include "content/ContentFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include "FailingRead.h"
 #include "ScratchFiles.h"

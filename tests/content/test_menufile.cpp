@@ -1,5 +1,5 @@
 #include "content/MenuFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include "ScratchFiles.h"
 

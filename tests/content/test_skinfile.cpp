@@ -1,5 +1,5 @@
 #include "content/SkinFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "FadeValues.h"
 #include "TestMain.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "controls/Image.h"
 #include "forms/Unit2.h"
 #include "platform/Picture.h"

@@ -5,7 +5,7 @@
 
 #include "FuzzCheck.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Jpeg.h"
 #include "platform/Metafile.h"
 

@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Jpeg.h"
 #include "platform/Picture.h"
 

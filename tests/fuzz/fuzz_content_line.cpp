@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 
 #include "content/ContentFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <cerrno>
 #include <cstdint>

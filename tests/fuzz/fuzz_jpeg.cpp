@@ -2,7 +2,7 @@
 
 #include "FuzzCheck.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Jpeg.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "content/ContentFile.h"
 #include "content/MenuFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <cstdint>
 

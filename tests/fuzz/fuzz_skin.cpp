@@ -4,7 +4,7 @@
 
 #include "content/ContentFile.h"
 #include "content/SkinFile.h"
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <cstdint>
 

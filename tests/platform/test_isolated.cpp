@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Isolated.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 
 #include <QFile>
 #include <QLocale>
