@@ -451,62 +451,63 @@ void TForm1::FormCreate()
 void TForm1::LoadMenu()
 {
     TMenuContent content;
-    struct Mirror
-    {
-        TForm1 &form;
-        TMenuContent &content;
-        ~Mirror()
-        {
-            // Whatever was read stays, also when reading stopped at an error.
-            if (content.HasTitle) {
-                form.gNazwa->setText(FromAnsiLine(content.Title));
-                form.gNazwa->adjustSize();
-            }
-            form.MenuRecs = std::move(content.MenuRecs);
-            for (const QByteArray &path : content.MusicPaths)
-                form.MusicList.append(DiscPath(form.RootDir, FromAnsi(path)));
-            form.m_nodes = std::move(content.Nodes);
-            form.m_model->SetNodes(&form.m_nodes);
-            if (content.TerminateRequested) {
-                Application().Terminate();
-                form.m_endReason = form.DataDir + QStringLiteral("Menu.vnlm: the first line is \"%1\", not \"3.0\"")
-                                                      .arg(shownOnOneLine(content.Version));
-            }
+    // Whatever was read stays, also when reading stopped at an error.
+    auto keep = [this, &content] {
+        if (content.HasTitle) {
+            gNazwa->setText(FromAnsiLine(content.Title));
+            gNazwa->adjustSize();
         }
-    } mirror{*this, content};
+        MenuRecs = std::move(content.MenuRecs);
+        for (const QByteArray &path : content.MusicPaths)
+            MusicList.append(DiscPath(RootDir, FromAnsi(path)));
+        m_nodes = std::move(content.Nodes);
+        m_model->SetNodes(&m_nodes);
+        if (content.TerminateRequested) {
+            Application().Terminate();
+            m_endReason = DataDir + QStringLiteral("Menu.vnlm: the first line is \"%1\", not \"3.0\"")
+                                        .arg(shownOnOneLine(content.Version));
+        }
+    };
 
     m_model->SetNodes(nullptr);
     m_nodes.Clear();
     const QString path = LocalPath(DataDir + QStringLiteral("Menu.vnlm"));
-    if (ReadMenuFile(path, content) == TLoadResult::Missing) {
-        m_abandoned = true;
-        m_endReason = path + QStringLiteral(": no such file");
+    try {
+        if (ReadMenuFile(path, content) == TLoadResult::Missing) {
+            m_abandoned = true;
+            m_endReason = path + QStringLiteral(": no such file");
+        }
+    } catch (...) {
+        keep();
+        throw;
     }
+    keep();
 }
 
 void TForm1::LoadSkin()
 {
     TSkinContent content;
-    struct Keep
-    {
-        TForm1 &form;
-        TSkinContent &content;
-        ~Keep()
-        {
-            form.Tlo = content.Tlo;
-            form.MenuBox = content.MenuBox;
-            form.OpisBox = content.OpisBox;
-            form.NazwaBox = content.NazwaBox;
-            form.ButtonRecs = std::move(content.ButtonRecs);
-        }
-    } keep{*this, content};
+    // Whatever was read stays, also when reading stopped at an error.
+    auto keep = [this, &content] {
+        Tlo = content.Tlo;
+        MenuBox = content.MenuBox;
+        OpisBox = content.OpisBox;
+        NazwaBox = content.NazwaBox;
+        ButtonRecs = std::move(content.ButtonRecs);
+    };
 
     TFontSink fonts(*this);
     const QString path = LocalPath(DataDir + QStringLiteral("Skin.vnls"));
-    if (ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing) {
-        m_abandoned = true;
-        m_endReason = path + QStringLiteral(": no such file");
+    try {
+        if (ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing) {
+            m_abandoned = true;
+            m_endReason = path + QStringLiteral(": no such file");
+        }
+    } catch (...) {
+        keep();
+        throw;
     }
+    keep();
 }
 
 void TForm1::LADUJ()

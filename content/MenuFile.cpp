@@ -79,26 +79,9 @@ void readItem(const QByteArray &line, TMenuContent &c, uint16_t &previous, Check
         check.observer->MenuItem(i, check.line, level, made);
 }
 
-} // namespace
-
-TLoadResult ReadMenuFile(const QString &path, TMenuContent &c)
-{
-    if (!QFileInfo(path).isFile())
-        return TLoadResult::Missing;
-    TContentFile file(path);
-    ParseMenu(file, c);
-    return TLoadResult::Loaded;
-}
-
-void ParseMenu(TContentFile &file, TMenuContent &c, TContentObserver *observer)
+void parseMenuLines(TContentFile &file, TMenuContent &c, TContentObserver *observer)
 {
     Checking check{observer};
-    // Indexes are whole when reading ends, also when it ends at an error.
-    struct Numbered
-    {
-        const TTreeNodes &nodes;
-        ~Numbered() { nodes.Renumber(); }
-    } numbered{c.Nodes};
     c.Version = file.ReadLine();
     if (c.Version != kMenuVersion)
         c.TerminateRequested = true;
@@ -139,4 +122,27 @@ void ParseMenu(TContentFile &file, TMenuContent &c, TContentObserver *observer)
             observer->MenuSkipped(check.line, marker);
         }
     }
+}
+
+} // namespace
+
+TLoadResult ReadMenuFile(const QString &path, TMenuContent &c)
+{
+    if (!QFileInfo(path).isFile())
+        return TLoadResult::Missing;
+    TContentFile file(path);
+    ParseMenu(file, c);
+    return TLoadResult::Loaded;
+}
+
+void ParseMenu(TContentFile &file, TMenuContent &c, TContentObserver *observer)
+{
+    // Indexes are whole when reading ends, also when it ends at an error.
+    try {
+        parseMenuLines(file, c, observer);
+    } catch (...) {
+        c.Nodes.Renumber();
+        throw;
+    }
+    c.Nodes.Renumber();
 }
