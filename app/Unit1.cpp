@@ -16,6 +16,7 @@
 #include "platform/Shell.h"
 #include "platform/WindowShape.h"
 #include "skin/BitToFrm.h"
+#include "skin/RoundRect.h"
 #include "skin/U_Blend.h"
 
 #include <QCloseEvent>
@@ -32,7 +33,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 TForm1 *Form1 = nullptr;
@@ -56,6 +56,9 @@ int clampPlace(int32_t v)
 {
     return std::clamp<int32_t>(v, -kMaxWindowSide, kMaxWindowSide);
 }
+
+// The skin's style bits are the font's.
+static_assert(fsBold == 1 && fsItalic == 2 && fsUnderline == 4 && fsStrikeOut == 8);
 
 // Applies the font line of the skin to the three text controls as it is read.
 class TFontSink final : public TSkinFontSink
@@ -89,18 +92,8 @@ public:
     }
     void SetFontStyleCode(TSkinControl c, int32_t code) override
     {
-        QWidget *w = control(c);
-        QFont f = w->font();
-        TFontStyles style = 0;
-        style |= f.bold() ? fsBold : 0;
-        style |= f.italic() ? fsItalic : 0;
-        style |= f.underline() ? fsUnderline : 0;
-        style |= f.strikeOut() ? fsStrikeOut : 0;
-        style = ApplyStyleCode(style, code);
-        f.setBold(style & fsBold);
-        f.setItalic(style & fsItalic);
-        f.setUnderline(style & fsUnderline);
-        f.setStrikeOut(style & fsStrikeOut);
+        QFont f = control(c)->font();
+        SetFontStyleBits(f, ApplyStyleCode(FontStyleBits(f), code));
         setFont(c, f);
     }
     void SetColor(TSkinControl c, int32_t color) override
@@ -132,41 +125,6 @@ private:
 
     TForm1 &m_form;
 };
-
-// The rounded rectangle from (0, 0) to (w, h), exclusive, with corner ellipses of the given
-// width and height; a corner below 2 gives the plain rectangle.
-QRegion roundRectRegion(int w, int h, int corner)
-{
-    if (w <= 0 || h <= 0)
-        return QRegion();
-    const int ew = std::min(corner, w);
-    const int eh = std::min(corner, h);
-    if (ew < 2 || eh < 2)
-        return QRegion(0, 0, w, h);
-    std::vector<QRect> rows;
-    rows.reserve(size_t(eh));
-    const double rx = ew / 2.0;
-    const double ry = eh / 2.0;
-    auto inset = [&](int y) {
-        const double dy = (ry - (y + 0.5)) / ry;
-        const double dx = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
-        return int(std::lround(rx - dx));
-    };
-    const int top = int(std::ceil(ry));
-    for (int y = 0; y < std::min(top, h); ++y) {
-        const int in = inset(y);
-        rows.emplace_back(in, y, w - 2 * in, 1);
-    }
-    if (h - 2 * top > 0)
-        rows.emplace_back(0, top, w, h - 2 * top);
-    for (int y = std::max(top, h - top); y < h; ++y) {
-        const int in = inset(h - 1 - y);
-        rows.emplace_back(in, y, w - 2 * in, 1);
-    }
-    QRegion region;
-    region.setRects(rows.data(), int(rows.size()));
-    return region;
-}
 
 TCommandHooks g_hooks;
 
@@ -428,7 +386,7 @@ void TForm1::LADUJ()
         else
             setMask(*region);
     } else {
-        setMask(roundRectRegion(width() + 1, height() + 1, Tlo.Corner));
+        setMask(RoundRectRegion(width() + 1, height() + 1, Tlo.Corner));
     }
 
     // Placement.
