@@ -4,6 +4,7 @@
 #include "content/ContentFile.h"
 #include "core/SysUtils.h"
 #include "controls/BatonG.h"
+#include "controls/MenuTree.h"
 #include "controls/PointerRouter.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
@@ -15,6 +16,7 @@
 #include "platform/Shell.h"
 #include "platform/WindowShape.h"
 #include "skin/BitToFrm.h"
+#include "skin/RoundRect.h"
 #include "skin/U_Blend.h"
 
 #include <QCloseEvent>
@@ -28,11 +30,9 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 TForm1 *Form1 = nullptr;
@@ -57,114 +57,8 @@ int clampPlace(int32_t v)
     return std::clamp<int32_t>(v, -kMaxWindowSide, kMaxWindowSide);
 }
 
-// The menu tree: reports presses and double clicks with their place, as the window's
-// handlers expect them.
-class TMenuTree final : public QTreeView
-{
-public:
-    explicit TMenuTree(TForm1 *form, QWidget *parent)
-        : QTreeView(parent)
-        , m_form(form)
-    {
-    }
-
-    // True where a double click means the item: its caption (with its icon), not the indent,
-    // the expand button or the empty space right of the caption.
-    bool OnItem(QPoint pos) const
-    {
-        const QModelIndex index = indexAt(pos);
-        if (!index.isValid())
-            return false;
-        const QRect cell = visualRect(index);
-        const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-        const int text = fontMetrics().horizontalAdvance(index.data().toString());
-        return pos.x() >= cell.left() && pos.x() < cell.left() + text + 2 * margin;
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        const QPoint pos = event->position().toPoint();
-        if (event->button() == Qt::LeftButton) {
-            QTreeView::mousePressEvent(event);
-            m_form->gMenuMouseDown(Qt::LeftButton, pos);
-        } else if (event->button() == Qt::RightButton) {
-            // The popup comes once the click is over, where the pointer then is.
-            m_rightPress = pos;
-            m_rightPending = true;
-        } else {
-            m_form->gMenuMouseDown(event->button(), pos);
-        }
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::RightButton) {
-            if (m_rightPending) {
-                m_rightPending = false;
-                m_form->gMenuMouseDown(Qt::RightButton, m_rightPress);
-            }
-            return;
-        }
-        QTreeView::mouseReleaseEvent(event);
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        QTreeView::mouseDoubleClickEvent(event);
-        m_form->gMenuDblClick(event->position().toPoint());
-    }
-
-    void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
-
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        // A press selects its own row only: dragged across others, it selects none of them.
-        if (event->buttons() != Qt::NoButton) {
-            event->accept();
-            return;
-        }
-        QTreeView::mouseMoveEvent(event);
-    }
-
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event) const override
-    {
-        // Once an item is selected one stays selected: Ctrl+click or Ctrl+Space on it
-        // leaves it so.
-        const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
-        if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
-            return QItemSelectionModel::NoUpdate;
-        return command;
-    }
-
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        // Enter runs the selected item, the menu key opens its popup under it; the arrows
-        // and the rest are the tree's own.
-        const QModelIndex current = currentIndex();
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && current.isValid()) {
-            m_form->Funkcja(cmdRun, 0);
-            return;
-        }
-        const bool popupKey = event->key() == Qt::Key_Menu
-                              || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
-        if (popupKey && current.isValid()) {
-            const QRect r = visualRect(current);
-            m_form->gMenuMouseDown(Qt::RightButton, r.center(), viewport()->mapToGlobal(QPoint(r.left() + 4, r.bottom())));
-            return;
-        }
-        QTreeView::keyPressEvent(event);
-    }
-
-private:
-    TForm1 *m_form;
-    QPoint m_rightPress;
-    bool m_rightPending = false;
-};
+// The skin's style bits are the font's.
+static_assert(fsBold == 1 && fsItalic == 2 && fsUnderline == 4 && fsStrikeOut == 8);
 
 // Applies the font line of the skin to the three text controls as it is read.
 class TFontSink final : public TSkinFontSink
@@ -198,18 +92,8 @@ public:
     }
     void SetFontStyleCode(TSkinControl c, int32_t code) override
     {
-        QWidget *w = control(c);
-        QFont f = w->font();
-        TFontStyles style = 0;
-        style |= f.bold() ? fsBold : 0;
-        style |= f.italic() ? fsItalic : 0;
-        style |= f.underline() ? fsUnderline : 0;
-        style |= f.strikeOut() ? fsStrikeOut : 0;
-        style = ApplyStyleCode(style, code);
-        f.setBold(style & fsBold);
-        f.setItalic(style & fsItalic);
-        f.setUnderline(style & fsUnderline);
-        f.setStrikeOut(style & fsStrikeOut);
+        QFont f = control(c)->font();
+        SetFontStyleBits(f, ApplyStyleCode(FontStyleBits(f), code));
         setFont(c, f);
     }
     void SetColor(TSkinControl c, int32_t color) override
@@ -241,41 +125,6 @@ private:
 
     TForm1 &m_form;
 };
-
-// The rounded rectangle from (0, 0) to (w, h), exclusive, with corner ellipses of the given
-// width and height; a corner below 2 gives the plain rectangle.
-QRegion roundRectRegion(int w, int h, int corner)
-{
-    if (w <= 0 || h <= 0)
-        return QRegion();
-    const int ew = std::min(corner, w);
-    const int eh = std::min(corner, h);
-    if (ew < 2 || eh < 2)
-        return QRegion(0, 0, w, h);
-    std::vector<QRect> rows;
-    rows.reserve(size_t(eh));
-    const double rx = ew / 2.0;
-    const double ry = eh / 2.0;
-    auto inset = [&](int y) {
-        const double dy = (ry - (y + 0.5)) / ry;
-        const double dx = rx * std::sqrt(std::max(0.0, 1.0 - dy * dy));
-        return int(std::lround(rx - dx));
-    };
-    const int top = int(std::ceil(ry));
-    for (int y = 0; y < std::min(top, h); ++y) {
-        const int in = inset(y);
-        rows.emplace_back(in, y, w - 2 * in, 1);
-    }
-    if (h - 2 * top > 0)
-        rows.emplace_back(0, top, w, h - 2 * top);
-    for (int y = std::max(top, h - top); y < h; ++y) {
-        const int in = inset(h - 1 - y);
-        rows.emplace_back(in, y, w - 2 * in, 1);
-    }
-    QRegion region;
-    region.setRects(rows.data(), int(rows.size()));
-    return region;
-}
 
 TCommandHooks g_hooks;
 
@@ -367,8 +216,7 @@ void TForm1::buildControls()
     gNazwa->setTextFormat(Qt::PlainText); // the disc's title is text, never markup
     gNazwa->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    auto *tree = new TMenuTree(this, this);
-    gMenu = tree;
+    gMenu = new TMenuTree(this);
     gMenu->setObjectName(QStringLiteral("gMenu"));
     gMenu->setProperty("Tag", 2);
     gMenu->setFrameShape(QFrame::NoFrame);
@@ -381,6 +229,10 @@ void TForm1::buildControls()
     m_model = new TMenuTreeModel(this);
     gMenu->setModel(m_model);
     connect(gMenu->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::gMenuChange);
+    connect(gMenu, &TMenuTree::OnMouseDown, this, [this](Qt::MouseButton button, QPoint pos) { gMenuMouseDown(button, pos); });
+    connect(gMenu, &TMenuTree::OnPopupKey, this, [this](QPoint pos, QPoint popupAt) { gMenuMouseDown(Qt::RightButton, pos, popupAt); });
+    connect(gMenu, &TMenuTree::OnDblClick, this, &TForm1::gMenuDblClick);
+    connect(gMenu, &TMenuTree::OnRunKey, this, &TForm1::UruchomClick);
 
     gOpis = new QPlainTextEdit(this);
     gOpis->setObjectName(QStringLiteral("gOpis"));
@@ -535,7 +387,7 @@ void TForm1::LADUJ()
         else
             setMask(*region);
     } else {
-        setMask(roundRectRegion(width() + 1, height() + 1, Tlo.Corner));
+        setMask(RoundRectRegion(width() + 1, height() + 1, Tlo.Corner));
     }
 
     // Placement.
@@ -846,7 +698,7 @@ void TForm1::gMenuMouseDown(Qt::MouseButton button, QPoint pos, std::optional<QP
 
 void TForm1::gMenuDblClick(QPoint pos)
 {
-    if (static_cast<TMenuTree *>(gMenu)->OnItem(pos))
+    if (gMenu->OnItem(pos))
         Funkcja(cmdRun, 0);
 }
 

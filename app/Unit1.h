@@ -2,6 +2,7 @@
 
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
+#include "controls/MenuTree.h"
 
 #include <QElapsedTimer>
 #include <QPoint>
@@ -21,7 +22,6 @@ class QMenu;
 class QAction;
 class QPlainTextEdit;
 class QTimer;
-class QTreeView;
 class TBatonG;
 class TImage;
 class TMediaPlayer;
@@ -80,7 +80,7 @@ public:
     TBatonG *gTlo = nullptr;
     TImage *Image1 = nullptr;
     QLabel *gNazwa = nullptr;
-    QTreeView *gMenu = nullptr;
+    TMenuTree *gMenu = nullptr;
     QPlainTextEdit *gOpis = nullptr;
     TMediaPlayer *MP = nullptr;
     QMenu *PopMenu = nullptr;

@@ -96,3 +96,21 @@ void SetFontHeight(QFont &font, int32_t pixels)
 {
     font.setPixelSize(pixels < 0 ? -pixels : pixels);
 }
+
+namespace {
+enum : uint8_t { kBold = 1, kItalic = 2, kUnderline = 4, kStrikeOut = 8 };
+}
+
+uint8_t FontStyleBits(const QFont &font)
+{
+    return uint8_t((font.bold() ? kBold : 0) | (font.italic() ? kItalic : 0) | (font.underline() ? kUnderline : 0)
+                   | (font.strikeOut() ? kStrikeOut : 0));
+}
+
+void SetFontStyleBits(QFont &font, uint8_t bits)
+{
+    font.setBold(bits & kBold);
+    font.setItalic(bits & kItalic);
+    font.setUnderline(bits & kUnderline);
+    font.setStrikeOut(bits & kStrikeOut);
+}

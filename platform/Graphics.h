@@ -17,3 +17,7 @@ void SetFontName(QFont &font, const QByteArray &ansiName);
 // Font sizes in points; a negative height in pixels, as forms store them.
 void SetFontSize(QFont &font, int32_t points);
 void SetFontHeight(QFont &font, int32_t pixels);
+
+// A font's style as a skin's style bits: 1 bold, 2 italic, 4 underline, 8 struck out.
+uint8_t FontStyleBits(const QFont &font);
+void SetFontStyleBits(QFont &font, uint8_t bits);
