@@ -48,7 +48,7 @@ QString doneNote(const TCopyResult &result)
 
 void TForm1::Kopiuj(const QString &contentFolder)
 {
-    const QString caption = QStringLiteral("Vornelle 3");
+    const QString caption = ProgramTitle();
     // Shown and copied as the local folder it names, with the separators of this system.
     const QString folder = LocalPath(contentFolder);
     // The chooser is made on first use and then kept with everything the user did in it.

@@ -39,7 +39,7 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Vornelle 3");
+const QString kTitle = ProgramTitle();
 constexpr int kDesignWidth = 353;
 constexpr int kDesignHeight = 168;
 // Larger windows than this are not something a screen can show (nor a picture the program
@@ -175,7 +175,7 @@ void TForm1::buildControls()
 {
     setObjectName(QStringLiteral("Form1"));
     // The desktop's task bar shows the window's title: the application's.
-    setWindowTitle(QStringLiteral("Vornelle 3"));
+    setWindowTitle(ProgramTitle());
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);

@@ -29,7 +29,7 @@ void ShowAbout()
 int VornelleMain(int argc, char **argv)
 {
     TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Vornelle 3"));
+    app.SetTitle(ProgramTitle());
 
     auto form1 = std::make_unique<TForm1>(DiscRootDir());
     // Nothing is shown for a folder that is not a disc, nor for a menu file of another
@@ -42,8 +42,9 @@ int VornelleMain(int argc, char **argv)
         sayWhy();
         return 0;
     }
-    // The other windows belong to the application, not to the main window: they are
-    // released after it, in the reverse order of creation.
+    // The other windows belong to the application, not to the main window. Locals go in the
+    // reverse order of creation, so they are released before it: the about window first,
+    // which may by then have the main window as its parent, then the screenshot window.
     auto form2 = std::make_unique<TForm2>();
     Form2 = form2.get();
     auto info = std::make_unique<TF_Info>();

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 // A content file read as text, line by line from the file as it is asked for: lines of
 // bytes, markers, and fields closed by the byte 04. Bytes are never decoded here. A read that
@@ -63,15 +64,16 @@ int Marker(const QByteArray &line);
 class TFieldReader final
 {
 public:
-    explicit TFieldReader(const QByteArray &rest)
-        : m_rest(rest)
+    // Keeps its own copy of the line (shared, not copied), so a temporary may be passed.
+    explicit TFieldReader(QByteArray rest)
+        : m_rest(std::move(rest))
     {
     }
     // The next field; empty once the terminators run out.
     QByteArray Next();
 
 private:
-    const QByteArray &m_rest;
+    QByteArray m_rest;
     qsizetype m_pos = 0;
     bool m_exhausted = false;
 };

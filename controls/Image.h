@@ -22,8 +22,9 @@ public:
     void SetTransparent(bool on);
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool on);
-    int Tag() const { return m_tag; }
-    void SetTag(int tag) { m_tag = tag; }
+    // Kept as the object's "Tag" property, where the window's other controls keep theirs.
+    int Tag() const { return property("Tag").toInt(); }
+    void SetTag(int tag) { setProperty("Tag", tag); }
 
     // The release of a right or middle button pressed elsewhere, over this control (the
     // window's pointer router delivers it; x, y in this control's coordinates).
@@ -48,5 +49,4 @@ private:
     TPicture m_picture;
     bool m_transparent = false;
     bool m_autoSize = false;
-    int m_tag = 0;
 };

@@ -5,6 +5,7 @@
 #include "controls/Image.h"
 #include "controls/WLabelLink.h"
 #include "forms/FormActivation.h"
+#include "platform/Application.h"
 #include "platform/Desktop.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
@@ -83,8 +84,8 @@ TF_Info::TF_Info(QWidget *parent)
 
     new TFormActivation(this, [this] { FormActivate(); });
     SetAlphaBlendValue(this, 0);
-    setAccessibleName(QStringLiteral("Vornelle 3"));
-    Image1->setAccessibleName(QStringLiteral("Vornelle 3"));
+    setAccessibleName(ProgramTitle());
+    Image1->setAccessibleName(ProgramTitle());
 }
 
 void TF_Info::setVisible(bool visible)

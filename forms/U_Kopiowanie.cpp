@@ -91,7 +91,7 @@ TCopyConflict TF_Kopiowanie::Conflict(const TCopyExisting &existing)
         this,
         [&] {
             const int chosen = Application().Choose(
-                ConflictText(existing), QStringLiteral("Vornelle 3"), MB_ICONQUESTION,
+                ConflictText(existing), ProgramTitle(), MB_ICONQUESTION,
                 {QStringLiteral("Zastąp"), QStringLiteral("Zastąp wszystkie"), QStringLiteral("Pomiń"),
                  QStringLiteral("Pomiń wszystkie"), QStringLiteral("Anuluj")},
                 2, 4);

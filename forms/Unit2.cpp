@@ -57,7 +57,8 @@ QPoint TForm2::DesktopCenter(const QSize &size)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 0, 0);
-    // Division truncates toward zero, as the placement rule asks.
+    // Centred by halving what is left of the desktop (truncated); a picture larger than the
+    // desktop starts at its top-left corner.
     const int x = std::max(0, (desktop.width() - size.width()) / 2);
     const int y = std::max(0, (desktop.height() - size.height()) / 2);
     return desktop.topLeft() + QPoint(x, y);

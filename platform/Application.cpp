@@ -80,6 +80,12 @@ TApplication &Application()
     return *g_application;
 }
 
+const QString &ProgramTitle()
+{
+    static const QString title = QStringLiteral("Vornelle 3");
+    return title;
+}
+
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(preferX11(useSupportFolder(argc, argv)), argv)
 {

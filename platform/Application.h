@@ -24,6 +24,9 @@ using TMessageBoxHook = std::function<int(const QString &text, const QString &ca
 // Stands in for every question with buttons of its own: returns the index of the answer.
 using TChoiceHook = std::function<int(const QString &text, const QString &caption, const QStringList &buttons)>;
 
+// The program's title: the application's, the main window's and every box's caption.
+const QString &ProgramTitle();
+
 // The application object: title, the request to end, message boxes and the default error
 // handler, which catches what an event handler lets escape and shows it in the error box.
 class TApplication final : public QApplication

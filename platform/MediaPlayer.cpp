@@ -25,7 +25,7 @@ const void *g_current = nullptr;
 const char kNoDevice[] = "No MCI device open";
 
 // The sound library's last error: its own text (UTF-8, and it may quote a file name).
-EMCIDeviceError MixerError()
+EMCIDeviceError mixerError()
 {
     const QByteArray text = Mix_GetError();
     if (text.isEmpty())
@@ -36,7 +36,7 @@ EMCIDeviceError MixerError()
 // MIDI is rendered by FluidSynth, which needs a General MIDI sound font; the user's own
 // SDL_SOUNDFONTS wins, then the one a packed disc brings in its support folder, then the
 // machine's.
-void ChooseSoundFont()
+void chooseSoundFont()
 {
     if (!qEnvironmentVariableIsEmpty("SDL_SOUNDFONTS"))
         return;
@@ -54,19 +54,19 @@ void ChooseSoundFont()
     }
 }
 
-void OpenAudio()
+void openAudio()
 {
     if (g_audioOpen)
         return;
     // Qt owns the process's signals; SDL must not install its own quit handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        throw MixerError();
-    ChooseSoundFont();
+        throw mixerError();
+    chooseSoundFont();
     // A decoder that fails to start here shows up as an error when a file of its kind opens.
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-        EMCIDeviceError error = MixerError();
+        EMCIDeviceError error = mixerError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw error;
@@ -74,7 +74,7 @@ void OpenAudio()
     g_audioOpen = true;
 }
 
-void CloseAudio()
+void closeAudio()
 {
     if (!g_audioOpen)
         return;
@@ -84,7 +84,7 @@ void CloseAudio()
     g_audioOpen = false;
 }
 
-qint64 SecondsToMs(double seconds)
+qint64 secondsToMs(double seconds)
 {
     return qint64(std::llround(seconds * 1000.0));
 }
@@ -99,7 +99,7 @@ struct TMediaPlayer::Device
         : music(music)
     {
         const double duration = Mix_MusicDuration(music);
-        lengthMs = duration >= 0 ? SecondsToMs(duration) : -1;
+        lengthMs = duration >= 0 ? secondsToMs(duration) : -1;
     }
     ~Device()
     {
@@ -144,7 +144,7 @@ TMediaPlayer::~TMediaPlayer()
 {
     Close();
     if (--g_players == 0)
-        CloseAudio();
+        closeAudio();
 }
 
 void TMediaPlayer::Open()
@@ -157,10 +157,10 @@ void TMediaPlayer::Open()
     const QByteArray refused = CheckMusicFile(m_fileName);
     if (!refused.isEmpty())
         throw EMCIDeviceError(refused);
-    OpenAudio();
+    openAudio();
     Mix_Music *music = Mix_LoadMUS(QFile::encodeName(m_fileName).constData());
     if (!music)
-        throw MixerError();
+        throw mixerError();
     m_device = std::make_unique<Device>(music);
 }
 
@@ -185,7 +185,7 @@ void TMediaPlayer::Play()
     } else {
         // Either never played, or another player took the mixer meanwhile: from the start.
         if (Mix_PlayMusic(d.music, 0) != 0)
-            throw MixerError();
+            throw mixerError();
         g_current = &d;
         d.playedMs = 0;
     }
@@ -234,7 +234,7 @@ qint64 TMediaPlayer::Position() const
     // Decoders tell what they have decoded, which runs ahead of what is heard and may reach
     // the length (or pass an estimated one) while the last block still plays: the end is
     // reported once the mixer has played the track out.
-    const qint64 ms = SecondsToMs(seconds);
+    const qint64 ms = secondsToMs(seconds);
     return d.lengthMs > 0 ? qMin(ms, d.lengthMs - 1) : ms;
 }
 

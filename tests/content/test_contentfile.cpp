@@ -104,6 +104,16 @@ private slots:
         QCOMPARE(DropMarker(QByteArray("\x02")), QByteArray());
     }
 
+    // A reader made from a temporary keeps the line: under the address sanitizer a reader
+    // that only referred to it would read freed memory here.
+    void fieldsOfTemporary()
+    {
+        TFieldReader r(DropMarker(QByteArray("\x02" "7\x04" "Xyz\x04")));
+        QCOMPARE(r.Next(), QByteArray("7"));
+        QCOMPARE(r.Next(), QByteArray("Xyz"));
+        QCOMPARE(r.Next(), QByteArray());
+    }
+
     void onlyMarkerFailsAsNumber()
     {
         const QByteArray rest = DropMarker(QByteArray("\x02"));
