@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fixtures/discs/player/expected.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,16 +10,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A copy of the sample disc in a temporary folder, to be changed by a test.
+// A copy of a fixture disc (tests/fixtures/discs/<case>/disc, by default the player tests' own
+// disc "player") in a temporary folder, to be changed by a test.
 class DiscFixture
 {
 public:
     // The disc's folder name begins with folderName when one is given.
-    explicit DiscFixture(const QString &folderName = QString())
+    explicit DiscFixture(const QString &folderName = QString(), const QString &fixture = QStringLiteral("player"))
         : m_dir(QDir::tempPath() + QLatin1Char('/')
                 + (folderName.isEmpty() ? QCoreApplication::applicationName() : folderName) + QStringLiteral("-XXXXXX"))
     {
-        const QString from = QStringLiteral(VORNELLE_DEMO);
+        const QString from = QStringLiteral(VORNELLE_FIXTURES "/discs/") + fixture + QStringLiteral("/disc");
         QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString src = it.next();

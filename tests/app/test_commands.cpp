@@ -92,6 +92,11 @@ private slots:
         m_disc = std::make_unique<DiscFixture>();
         m_disc->Write("Dane/Menu.vnlm", kMenu);
         m_disc->Write("Dane/Skin.vnls", skin());
+        // Nine buttons, each showing the fixture's first button's pictures.
+        for (int i = 1; i < 9; ++i)
+            for (const char *state : {"A", "B", "C"})
+                m_disc->Write(QStringLiteral("Dane/Skin/%1_%2.bmp").arg(i).arg(QLatin1String(state)),
+                              m_disc->Read(QStringLiteral("Dane/Skin/0_%1.bmp").arg(QLatin1String(state))));
         Application().ClearTerminate();
         m_form = std::make_unique<TForm1>(m_disc->Root());
         m_form->show();

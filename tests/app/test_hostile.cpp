@@ -311,11 +311,11 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QSize>("size");
-        const QSize sample(640, 420);
+        const QSize sample = PlayerDisc::kWindow;
         QTest::newRow("window -5 x 100000") << 0 << QByteArray("\x01" "0\x04" "100000\x04" "-5\x04") << QSize(0, 8192);
         QTest::newRow("window int max") << 0 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04") << QSize(8192, 8192);
         QTest::newRow("window int min") << 0 << QByteArray("\x01" "-2147483648\x04" "-2147483648\x04" "-2147483648\x04") << QSize(0, 0);
-        QTest::newRow("corner -2") << 0 << QByteArray("\x01" "-2\x04" "420\x04" "640\x04") << sample;
+        QTest::newRow("corner -2") << 0 << QByteArray("\x01" "-2\x04" "300\x04" "400\x04") << sample;
         QTest::newRow("menu box far") << 1 << QByteArray("\x01" "100000\x04" "-100000\x04" "100000\x04" "100000\x04") << sample;
         QTest::newRow("menu box int max") << 1 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04" "2147483647\x04") << sample;
         QTest::newRow("menu box huge size") << 1 << QByteArray("\x01" "10\x04" "10\x04" "2147483647\x04" "2147483647\x04") << sample;
@@ -332,8 +332,8 @@ private slots:
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(form->size(), size);
-        QCOMPARE(int(form->Buttons.size()), 9);
-        if (size.width() * size.height() <= 640 * 420)
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
+        if (size.width() * size.height() <= PlayerDisc::kWindow.width() * PlayerDisc::kWindow.height())
             showAndPaint(*form);
     }
 
@@ -354,7 +354,7 @@ private slots:
         disc.Write("Dane/Skin.vnls", skin);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(int(form->Buttons.size()), 9);
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
         showAndPaint(*form);
     }
 
@@ -399,7 +399,7 @@ private slots:
             QCOMPARE(m_boxes[0].flags, unsigned(MB_ICONERROR));
             QVERIFY2(m_boxes[0].text.contains(QFileInfo(file).fileName()), qPrintable(m_boxes[0].text));
         }
-        QCOMPARE(form->size(), skinApplied ? QSize(640, 420) : QSize(353, 168));
+        QCOMPARE(form->size(), skinApplied ? PlayerDisc::kWindow : QSize(353, 168));
         showAndPaint(*form);
     }
 
@@ -418,7 +418,7 @@ private slots:
         disc.Write("Dane/Skin/TLO_Alpha.jpg", jpegOf(mask));
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(form->size(), QSize(640, 420));
+        QCOMPARE(form->size(), PlayerDisc::kWindow);
         // The outline is the mask's, clipped by the window.
         QCOMPARE(form->mask().boundingRect(), QRect(QPoint(0, 0), maskSize).intersected(form->rect()));
         showAndPaint(*form);
@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].flags, unsigned(MB_ICONERROR));
         QVERIFY(form->MP->FileName().isEmpty());
-        QCOMPARE(int(form->Buttons.size()), 9);
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
         form->Timer1Timer();
         QCOMPARE(m_boxes.size(), 1);
     }
@@ -553,8 +553,8 @@ private slots:
         DiscFixture disc;
         disc.Write("Dane/Menu.vnlm", kHead + item("0", "Item", target, target) + "\x06" + target + "\r\n\x03\r\n");
         QByteArray skin = disc.Read("Dane/Skin.vnls");
-        // The sample's link button (the fifth) gets the target.
-        skin.replace("http:\\\\www.example.org\\vornelle\\", target);
+        // The fixture's link button (the fifth) gets the target.
+        skin.replace("http:\\\\www.example.org\\", target);
         disc.Write("Dane/Skin.vnls", skin);
         QStringList opened, shots, copies;
         SetShellHook([&](const QString &file, const QString &) { opened << file; });

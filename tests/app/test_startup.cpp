@@ -40,14 +40,15 @@ private slots:
         QVERIFY(!form->Abandoned());
         QVERIFY(!Application().Terminated());
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(m_boxes[0].text));
-        QCOMPARE(form->gNazwa->text(), QString::fromUtf8("Vornelle 3 — płyta pokazowa"));
-        QCOMPARE(form->gMenu->model()->rowCount(), 4);
-        QCOMPARE(form->gMenu->model()->index(3, 0).data().toString(), QString::fromUtf8("O płycie"));
-        QCOMPARE(form->size(), QSize(640, 420));
-        QCOMPARE(int(form->Buttons.size()), 9);
-        for (int i = 0; i < 9; ++i)
+        QCOMPARE(form->gNazwa->text(), PlayerDisc::kTitle);
+        QCOMPARE(form->gMenu->model()->rowCount(), PlayerDisc::kTopLevelItems);
+        QCOMPARE(form->gMenu->model()->index(PlayerDisc::kTopLevelItems - 1, 0).data().toString(),
+                 PlayerDisc::kLastTopLevelItem);
+        QCOMPARE(form->size(), PlayerDisc::kWindow);
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
+        for (int i = 0; i < PlayerDisc::kButtons; ++i)
             QCOMPARE(form->Buttons[size_t(i)]->Tag(), i + 4);
-        QCOMPARE(form->gMenu->geometry(), QRect(34, 78, 262, 236));
+        QCOMPARE(form->gMenu->geometry(), PlayerDisc::kTreeBox);
         QVERIFY(!form->mask().isEmpty());
         QVERIFY(!form->MusicList.isEmpty());
         for (const QString &music : form->MusicList)
@@ -136,8 +137,8 @@ private slots:
         // The plain design-time window with the menu as read, no buttons, no music.
         QCOMPARE(form->size(), QSize(353, 168));
         QVERIFY(form->Buttons.empty());
-        QCOMPARE(form->gMenu->model()->rowCount(), 4);
-        QCOMPARE(form->gNazwa->text(), QString::fromUtf8("Vornelle 3 — płyta pokazowa"));
+        QCOMPARE(form->gMenu->model()->rowCount(), PlayerDisc::kTopLevelItems);
+        QCOMPARE(form->gNazwa->text(), PlayerDisc::kTitle);
         QVERIFY(form->MP->FileName().isEmpty());
     }
 
@@ -159,7 +160,7 @@ private slots:
         QCOMPARE(m_boxes[0].flags, unsigned(MB_ICONERROR));
         QVERIFY(Application().Terminated());
         QCOMPARE(form->size(), QSize(353, 168));
-        QCOMPARE(int(form->Buttons.size()), 9); // still laid out and given its buttons
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons); // still laid out and given its buttons
     }
 
     void missingButtonPicture()
@@ -170,9 +171,9 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes[0].text.endsWith('.'));
         QCOMPARE(m_boxes[0].flags, unsigned(MB_ICONERROR));
-        QCOMPARE(int(form->Buttons.size()), 9);
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
         QVERIFY(form->Buttons[1]);
-        QCOMPARE(form->Buttons[1]->geometry(), QRect(112, 334, 56, 56));
+        QCOMPARE(form->Buttons[1]->geometry(), PlayerDisc::kSecondButton);
         // The failing button keeps the default place and size; those after it never exist.
         QCOMPARE(form->Buttons[2]->geometry(), QRect(0, 0, 105, 105));
         QVERIFY(!form->Buttons[3]);
@@ -202,7 +203,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         DiscFixture sample;
         QByteArray skin = sample.Read("Dane/Skin.vnls");
-        skin.replace("\x01" "78\x04", "\x01" "12a\x04");
+        skin.replace("\x01" "50\x04", "\x01" "12a\x04"); // the top of the tree's box
         const QByteArray menu = "3.0\r\n1\r\n\x01Tytu\xb3 p\xb3yty\r\n"
                                 "\x02" "0\x04" "Pierwszy\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n"
                                 "\x02" "5\x04" "Drugi\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n"
@@ -211,7 +212,7 @@ private slots:
         QTest::newRow("menu: Invalid index") << "Dane/Menu.vnlm" << menu << 1 << QSize(353, 168);
         QTest::newRow("skin field") << "Dane/Skin.vnls" << skin << 4 << QSize(353, 168);
         QTest::newRow("damaged background") << "Dane/Skin/TLO.jpg" << damaged << 4 << QSize(353, 168);
-        QTest::newRow("damaged mask") << "Dane/Skin/TLO_Alpha.jpg" << damaged << 4 << QSize(640, 420);
+        QTest::newRow("damaged mask") << "Dane/Skin/TLO_Alpha.jpg" << damaged << 4 << PlayerDisc::kWindow;
     }
     void failureLeavesDesignTimePlaces()
     {

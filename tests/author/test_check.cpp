@@ -29,7 +29,7 @@ class TestCheck : public QObject
     Q_OBJECT
 
 private:
-    // The sample disc with the mistakes of the fixture's sources and of its pictures.
+    // The player fixture disc with the mistakes of the fixture's sources and of its pictures.
     DiscFixture m_disc;
     TProblems m_found;
 
@@ -62,7 +62,7 @@ private slots:
         QTest::newRow("screenshot refused") << menu << 11 << true << "Unknown picture file extension (.png)";
         QTest::newRow("level not a number") << menu << 12 << true << "'1O' is not a valid integer value";
         QTest::newRow("music does not play") << menu << 14 << true << "music \"Muzyka\\zepsuta.ogg\" does not play";
-        QTest::newRow("mask size") << skin << 1 << true << "the mask is 480 × 320 pixels, the background 640 × 420";
+        QTest::newRow("mask size") << skin << 1 << true << "the mask is 120 × 80 pixels, the background 400 × 300";
         QTest::newRow("box outside") << skin << 4 << true << "the title's box (left 44, top 500, 500 × 34) lies outside";
         QTest::newRow("field not a number") << skin << 5 << true << "button 0 top: '33A' is not a valid integer value";
         QTest::newRow("button outside") << skin << 6 << true << "button 1 \"Zrzut\" (left 700";

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The fixture discs made from readable sources, as tests/CMakeLists.txt lists them.
+constexpr const char *kFixtureDiscs[] = {"player"};
+
 void addFiles(const QString &folder, TContentKind kind, const QString &label)
 {
     QDirIterator it(folder, QDir::Files);
@@ -80,10 +83,20 @@ private slots:
         QCOMPARE(back.toHex(' '), binary.toHex(' '));
     }
 
-    // The committed sample disc is what its sources build.
-    void sampleDiscFromItsSources()
+    // The committed sample disc and fixture discs are what their sources build.
+    void discFromItsSources_data()
     {
-        const QString src = QStringLiteral(VORNELLE_DEMO "/../src/");
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("disc");
+        QTest::newRow("sample") << QStringLiteral(VORNELLE_DEMO "/../src/") << QStringLiteral(VORNELLE_DEMO);
+        for (const char *name : kFixtureDiscs)
+            QTest::newRow(name) << QStringLiteral(VORNELLE_FIXTURES "/discs/%1/src/").arg(QLatin1String(name))
+                                << QStringLiteral(VORNELLE_FIXTURES "/discs/%1/disc").arg(QLatin1String(name));
+    }
+    void discFromItsSources()
+    {
+        QFETCH(QString, src);
+        QFETCH(QString, disc);
         for (const auto &[source, kind, content] : {std::tuple{"menu.txt", TContentKind::Menu, "Menu.vnlm"},
                                                     std::tuple{"skin.txt", TContentKind::Skin, "Skin.vnls"}}) {
             TProblems problems;
@@ -91,7 +104,7 @@ private slots:
             QVERIFY2(BuildContent(kind, readAll(src + QLatin1String(source)), QLatin1String(source), built, problems),
                      problems.Text().constData());
             QVERIFY2(problems.All().empty(), problems.Text().constData());
-            QCOMPARE(built, readAll(QStringLiteral(VORNELLE_DEMO "/Dane/") + QLatin1String(content)));
+            QCOMPARE(built, readAll(disc + QStringLiteral("/Dane/") + QLatin1String(content)));
         }
     }
 
