@@ -13,7 +13,6 @@
 #include "platform/MediaPlayer.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
-#include "platform/Shell.h"
 #include "platform/WindowShape.h"
 #include "skin/BitToFrm.h"
 #include "skin/RoundRect.h"
@@ -126,7 +125,21 @@ private:
     TForm1 &m_form;
 };
 
-TCommandHooks g_hooks;
+// The windows the program itself opens for the commands.
+class TOwnWindows final : public TCommandWindows
+{
+public:
+    explicit TOwnWindows(TForm1 &form)
+        : m_form(form)
+    {
+    }
+    void Copy(const QString &folder) override { m_form.Kopiuj(folder); }
+    void Screenshot(const QString &path) override { ShowScreenshot(path); }
+    void About() override { ShowAbout(); }
+
+private:
+    TForm1 &m_form;
+};
 
 // A content line for a one-line message: control bytes as \xNN, a long line cut.
 QString shownOnOneLine(const QByteArray &line)
@@ -161,6 +174,8 @@ TForm1::TForm1(const QString &rootDir, QWidget *parent)
 {
     RootDir = IncludeTrailingPathDelimiter(rootDir);
     Form1 = this;
+    m_ownWindows = std::make_unique<TOwnWindows>(*this);
+    m_windows = m_ownWindows.get();
     buildControls();
     FormCreate();
 }
@@ -542,14 +557,14 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 // ---- Commands --------------------------------------------------------------------------
 
-void SetCommandHooks(TCommandHooks hooks)
-{
-    g_hooks = std::move(hooks);
-}
-
 void RunFile(const QString &path)
 {
-    ShellOpen(path, ExtractFilePath(path));
+    Application().Services().Open(path, ExtractFilePath(path));
+}
+
+void TForm1::SetCommandWindows(TCommandWindows *windows)
+{
+    m_windows = windows ? windows : m_ownWindows.get();
 }
 
 void TForm1::Funkcja(uint8_t code, int32_t index)
@@ -567,13 +582,11 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
         break;
     case cmdScreenshot:
         if (rec && rec->Screenshot != kBrak)
-            g_hooks.Screenshot ? g_hooks.Screenshot(DiscPath(RootDir, FromAnsi(rec->Screenshot)))
-                               : ShowScreenshot(DiscPath(RootDir, FromAnsi(rec->Screenshot)));
+            m_windows->Screenshot(DiscPath(RootDir, FromAnsi(rec->Screenshot)));
         break;
     case cmdCopy:
         if (rec && rec->Target != kBrak)
-            g_hooks.Copy ? g_hooks.Copy(ExtractFileDir(DiscPath(RootDir, FromAnsi(rec->Target))))
-                         : Kopiuj(ExtractFileDir(DiscPath(RootDir, FromAnsi(rec->Target))));
+            m_windows->Copy(ExtractFileDir(DiscPath(RootDir, FromAnsi(rec->Target))));
         break;
     case cmdOpenRoot:
         RunFile(RootDir);
@@ -590,7 +603,7 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
         close();
         break;
     case cmdAbout:
-        g_hooks.About ? g_hooks.About() : ShowAbout();
+        m_windows->About();
         break;
     case cmdMinimize:
         Application().Minimize();

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +41,17 @@ enum : uint8_t {
     cmdAbout = 7,
     cmdMinimize = 8,
     cmdMusic = 9,
+};
+
+// The windows that the commands open: the copy of an item's folder, the screenshot viewer and
+// the about window. The main window opens its own unless it is given others (tests).
+class TCommandWindows
+{
+public:
+    virtual ~TCommandWindows() = default;
+    virtual void Copy(const QString &folder) = 0;
+    virtual void Screenshot(const QString &path) = 0;
+    virtual void About() = 0;
 };
 
 // The main window: reads the disc's menu and skin at creation, wears the skin, and carries
@@ -96,6 +107,9 @@ public:
     void Funkcja(uint8_t code, int32_t index);
     void Kopiuj(const QString &folder);
     void Konwersja(const QByteArray &description, QPlainTextEdit *memo);
+    // Who opens the commands' windows from now on; nullptr gives the window its own again.
+    // The windows given must outlive the window or be replaced first.
+    void SetCommandWindows(TCommandWindows *windows);
 
     // The lines of the description pane, for tests and tools.
     QStringList OpisLines() const;
@@ -132,6 +146,8 @@ private:
     void orderTabs();
     void firstFade();
 
+    std::unique_ptr<TCommandWindows> m_ownWindows;
+    TCommandWindows *m_windows = nullptr;
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
     bool m_abandoned = false;
@@ -144,15 +160,6 @@ private:
     bool m_dragging = false;
     QPoint m_dragOffset;
 };
-
-// Tests stand in for the windows that commands open.
-struct TCommandHooks
-{
-    std::function<void(const QString &folder)> Copy;
-    std::function<void(const QString &path)> Screenshot;
-    std::function<void()> About;
-};
-void SetCommandHooks(TCommandHooks hooks);
 
 // What a command is called where the user hears or reads it (a button's accessible name).
 QString CommandName(uint8_t code);

@@ -89,11 +89,16 @@ int runPlayer(int argc, char **argv, const QString &disc)
 {
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Vornelle 3"));
-    Application().SetMessageBoxHook([](const QString &text, const QString &, unsigned) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
-        std::_Exit(2);
-        return 0;
-    });
+    // A box on the way is a failed run.
+    struct TNoBoxes final : TServices
+    {
+        int MessageBox(const QString &text, const QString &, unsigned) override
+        {
+            std::fprintf(stderr, "message box: %s\n", qPrintable(text));
+            std::_Exit(2);
+        }
+    } noBoxes;
+    TServicesScope services(noBoxes);
     // As the program's entry: the main window, then the screenshot and about windows.
     auto form1 = std::make_unique<TForm1>(disc);
     auto form2 = std::make_unique<TForm2>();

@@ -1,6 +1,6 @@
 #include "controls/WLabelLink.h"
 
-#include "platform/Shell.h"
+#include "platform/Application.h"
 
 #include <QMouseEvent>
 
@@ -64,5 +64,5 @@ void TWLabelLink::mouseReleaseEvent(QMouseEvent *event)
 
 void TWLabelLink::Click()
 {
-    ShellOpen(m_link, QString());
+    Application().Services().Open(m_link, QString());
 }

@@ -2,7 +2,6 @@
 
 #include "core/SysUtils.h"
 #include "platform/Ansi.h"
-#include "platform/Desktop.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -10,9 +9,6 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
-#include <QShowEvent>
-#include <QPushButton>
 #include <QTranslator>
 #include <QWidget>
 
@@ -21,22 +17,6 @@
 namespace {
 
 TApplication *g_application = nullptr;
-
-// A message box centred on the desktop by its frame, once its size is settled (the box
-// sizes itself as it is shown).
-class TBox final : public QMessageBox
-{
-public:
-    TBox() = default;
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QMessageBox::showEvent(event);
-        if (!event->spontaneous())
-            CenterOnDesktop(this);
-    }
-};
 
 // A shaped, self-placed window needs X: on a Wayland desktop the program goes through
 // XWayland when there is one, unless the user chose a platform.
@@ -105,57 +85,27 @@ TApplication::~TApplication()
     g_application = nullptr;
 }
 
+TServicesScope::TServicesScope(TServices &services)
+    : m_previous(Application().m_services)
+{
+    Application().m_services = &services;
+}
+
+TServicesScope::~TServicesScope()
+{
+    Application().m_services = m_previous;
+}
+
 void TApplication::SetTitle(const QString &title)
 {
     m_title = title;
 }
 
-namespace {
-
-// The box of a message or a question: plain text, carriage returns as line breaks.
-void prepare(QMessageBox &box, const QString &text, const QString &caption, unsigned flags)
-{
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-
-    // A message may quote a field of a content file: shown as plain text, and a runaway
-    // field is cut so that the box stays a box.
-    constexpr qsizetype kMaxShown = 2000;
-    if (shown.size() > kMaxShown)
-        shown = shown.left(kMaxShown) + QStringLiteral("…");
-
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(caption);
-    box.setText(shown);
-    switch (flags & 0xF0) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
-    }
-}
-
-} // namespace
-
 int TApplication::MessageBox(const QString &text, const QString &caption, unsigned flags)
 {
     if (m_terminated)
         return IDOK;
-    if (m_hook)
-        return m_hook(text, caption, flags);
-
-    TBox box;
-    prepare(box, text, caption, flags);
-    if ((flags & 0x0F) == MB_YESNO) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
-    }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return IDOK;
+    return m_services->MessageBox(text, caption, flags);
 }
 
 int TApplication::Choose(const QString &text, const QString &caption, unsigned icon, const QStringList &buttons,
@@ -163,21 +113,7 @@ int TApplication::Choose(const QString &text, const QString &caption, unsigned i
 {
     if (m_terminated)
         return escapeButton;
-    if (m_choiceHook)
-        return m_choiceHook(text, caption, buttons);
-
-    TBox box;
-    prepare(box, text, caption, icon);
-    QList<QPushButton *> pushed;
-    for (const QString &name : buttons)
-        pushed << box.addButton(name, QMessageBox::ActionRole);
-    if (defaultButton >= 0 && defaultButton < pushed.size())
-        box.setDefaultButton(pushed[defaultButton]);
-    if (escapeButton >= 0 && escapeButton < pushed.size())
-        box.setEscapeButton(pushed[escapeButton]);
-    box.exec();
-    const qsizetype chosen = pushed.indexOf(qobject_cast<QPushButton *>(box.clickedButton()));
-    return chosen >= 0 ? int(chosen) : escapeButton;
+    return m_services->Choose(text, caption, icon, buttons, defaultButton, escapeButton);
 }
 
 namespace {

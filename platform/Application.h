@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/Services.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTranslator>
-
-#include <functional>
 
 class Exception;
 
@@ -18,11 +18,6 @@ enum : unsigned {
     MB_ICONINFORMATION = 0x40,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
-
-// Stands in for every message box in tests: gets text, caption and flags, returns the answer.
-using TMessageBoxHook = std::function<int(const QString &text, const QString &caption, unsigned flags)>;
-// Stands in for every question with buttons of its own: returns the index of the answer.
-using TChoiceHook = std::function<int(const QString &text, const QString &caption, const QStringList &buttons)>;
 
 // The program's title: the application's, the main window's and every box's caption.
 const QString &ProgramTitle();
@@ -66,18 +61,37 @@ public:
     // Minimises every window of the program.
     void Minimize();
 
-    void SetMessageBoxHook(TMessageBoxHook hook) { m_hook = std::move(hook); }
-    void SetChoiceHook(TChoiceHook hook) { m_choiceHook = std::move(hook); }
+    // What the program asks of the desktop: the real services unless others stand in.
+    TServices &Services() const { return *m_services; }
 
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
     QString m_title;
     bool m_terminated = false;
-    TMessageBoxHook m_hook;
-    TChoiceHook m_choiceHook;
+    TServices m_ownServices;
+    TServices *m_services = &m_ownServices;
+
+    friend class TServicesScope;
     QTranslator m_translator;
 };
 
 // The one application object.
 TApplication &Application();
+
+// Puts other services in the application's place for as long as it lives, and the ones before
+// it back when it ends, also when a test stops half-way.
+class TServicesScope final
+{
+    Q_DISABLE_COPY_MOVE(TServicesScope)
+
+public:
+    explicit TServicesScope(TServices &services);
+    ~TServicesScope();
+
+    // The services in place before this scope.
+    TServices &Previous() const { return *m_previous; }
+
+private:
+    TServices *m_previous;
+};

@@ -14,8 +14,6 @@
 
 namespace {
 
-TShellHook g_hook;
-
 // The interpreter line of a script, split into program and arguments; empty when none.
 QStringList interpreterOf(const QString &path)
 {
@@ -172,11 +170,6 @@ void openWithDesktop(const QUrl &url)
 
 } // namespace
 
-void SetShellHook(TShellHook hook)
-{
-    g_hook = std::move(hook);
-}
-
 QString LinkToUrl(const QString &text)
 {
     static const QRegularExpression scheme(QStringLiteral("^([a-zA-Z][a-zA-Z0-9+.-]*):[\\\\/]{2}"));
@@ -193,10 +186,6 @@ QString LinkToUrl(const QString &text)
 
 void ShellOpen(const QString &file, const QString &parameters)
 {
-    if (g_hook) {
-        g_hook(file, parameters);
-        return;
-    }
     const QString url = LinkToUrl(file);
     if (!url.isEmpty()) {
         openWithDesktop(QUrl(url));

@@ -1,13 +1,13 @@
 #include "skin/U_Blend.h"
 
+#include "platform/Application.h"
+
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QThread>
 #include <QVariant>
 
 namespace {
 
-TAlphaHook g_hook;
 const char *const kAlphaProperty = "AlphaBlendValue";
 
 // About one frame per value keeps a step-4 fade well under a second.
@@ -23,11 +23,6 @@ void pace(QElapsedTimer &clock)
 
 } // namespace
 
-void SetAlphaHook(TAlphaHook hook)
-{
-    g_hook = std::move(hook);
-}
-
 uint8_t AlphaBlendValue(const QWidget *form)
 {
     const QVariant v = form->property(kAlphaProperty);
@@ -37,14 +32,7 @@ uint8_t AlphaBlendValue(const QWidget *form)
 void SetAlphaBlendValue(QWidget *form, uint8_t value)
 {
     form->setProperty(kAlphaProperty, uint(value));
-    if (g_hook) {
-        g_hook(form, value);
-        return;
-    }
-    form->setWindowOpacity(value / 255.0);
-    // The compositor must see each value before the next one is set.
-    if (form->isVisible())
-        QGuiApplication::sync();
+    Application().Services().SetAlpha(form, value);
 }
 
 void BlendForm(QWidget *form, uint8_t step, bool in)
@@ -53,7 +41,7 @@ void BlendForm(QWidget *form, uint8_t step, bool in)
         step = 1;
     QElapsedTimer clock;
     clock.start();
-    const bool paced = !g_hook && form->isVisible();
+    const bool paced = Application().Services().PacesFades() && form->isVisible();
     if (in) {
         SetAlphaBlendValue(form, 0);
         form->repaint();

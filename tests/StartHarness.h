@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DiscFixture.h"
+#include "TestServices.h"
 
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -23,14 +24,15 @@ public:
     };
 
     QList<Box> boxes;
+    TestServices services;
 
     // Call once, from initTestCase.
     void RecordBoxes()
     {
-        Application().SetMessageBoxHook([this](const QString &text, const QString &caption, unsigned flags) {
+        services.messageBox = [this](const QString &text, const QString &caption, unsigned flags) {
             boxes.append({text, caption, flags});
             return int(IDOK);
-        });
+        };
     }
 
     std::unique_ptr<TForm1> Start(const DiscFixture &disc)

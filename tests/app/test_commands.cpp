@@ -1,5 +1,6 @@
 #include "DiscFixture.h"
 #include "TestMain.h"
+#include "TestServices.h"
 
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
@@ -53,6 +54,22 @@ QByteArray skin()
     return s;
 }
 
+// The windows that commands open, written to the log instead.
+class RecordedWindows final : public TCommandWindows
+{
+public:
+    explicit RecordedWindows(QStringList &log)
+        : m_log(log)
+    {
+    }
+    void Copy(const QString &folder) override { m_log << "copy:" + folder; }
+    void Screenshot(const QString &path) override { m_log << "shot:" + path; }
+    void About() override { m_log << "about"; }
+
+private:
+    QStringList &m_log;
+};
+
 } // namespace
 
 class TestCommands : public QObject
@@ -60,7 +77,10 @@ class TestCommands : public QObject
     Q_OBJECT
 
 private:
+    // First, so that it is in place while everything after it is made and ended.
+    TestServices m_services;
     QStringList m_log;
+    RecordedWindows m_windows{m_log};
     std::unique_ptr<DiscFixture> m_disc;
     std::unique_ptr<TForm1> m_form;
 
@@ -81,14 +101,12 @@ private:
 private slots:
     void initTestCase()
     {
-        SetShellHook([this](const QString &file, const QString &params) { m_log << "open:" + file + "|" + params; });
-        SetCommandHooks({[this](const QString &f) { m_log << "copy:" + f; },
-                         [this](const QString &p) { m_log << "shot:" + p; }, [this] { m_log << "about"; }});
-        SetAlphaHook([](QWidget *, uint8_t) {});
-        Application().SetMessageBoxHook([this](const QString &t, const QString &, unsigned) {
+        m_services.open = [this](const QString &file, const QString &params) { m_log << "open:" + file + "|" + params; };
+        m_services.alpha = [](QWidget *, uint8_t) {};
+        m_services.messageBox = [this](const QString &t, const QString &, unsigned) {
             m_log << "box:" + t;
             return int(IDOK);
-        });
+        };
         m_disc = std::make_unique<DiscFixture>();
         m_disc->Write("Dane/Menu.vnlm", kMenu);
         m_disc->Write("Dane/Skin.vnls", skin());
@@ -99,6 +117,7 @@ private slots:
                               m_disc->Read(QStringLiteral("Dane/Skin/0_%1.bmp").arg(QLatin1String(state))));
         Application().ClearTerminate();
         m_form = std::make_unique<TForm1>(m_disc->Root());
+        m_form->SetCommandWindows(&m_windows);
         m_form->show();
         tree()->expandAll();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -463,10 +482,12 @@ private slots:
         QFETCH(int, corner);
         QFETCH(int, values);
         QList<int> set;
-        SetAlphaHook([&](QWidget *, uint8_t v) { set << v; });
-        m_form->Tlo.Corner = corner;
-        m_form->FormActivate();
-        SetAlphaHook([](QWidget *, uint8_t) {});
+        {
+            TestServices watch;
+            watch.alpha = [&](QWidget *, uint8_t v) { set << v; };
+            m_form->Tlo.Corner = corner;
+            m_form->FormActivate();
+        }
         QCOMPARE(set.size(), values);
         QCOMPARE(set.last(), 255);
     }

@@ -80,6 +80,24 @@ QByteArray garbage(int size, quint32 seed)
     return bytes;
 }
 
+// The folders a copy would be asked for and the screenshots that would be shown.
+class RecordedWindows final : public TCommandWindows
+{
+public:
+    RecordedWindows(QStringList &copies, QStringList &shots)
+        : m_copies(copies)
+        , m_shots(shots)
+    {
+    }
+    void Copy(const QString &folder) override { m_copies << folder; }
+    void Screenshot(const QString &path) override { m_shots << path; }
+    void About() override {}
+
+private:
+    QStringList &m_copies;
+    QStringList &m_shots;
+};
+
 } // namespace
 
 class TestHostile : public QObject
@@ -514,8 +532,9 @@ private slots:
                 + junk + "\r\n\x03\r\n";
         disc.Write("Dane/Menu.vnlm", menu);
         QStringList shots, copies;
-        SetCommandHooks({[&](const QString &f) { copies << f; }, [&](const QString &p) { shots << p; }, nullptr});
+        RecordedWindows windows{copies, shots};
         auto form = start(disc);
+        form->SetCommandWindows(&windows);
         // The music list names files that are not music: the first one tried is reported.
         QVERIFY(m_boxes.size() <= 1);
         QCOMPARE(form->MusicList.size(), 3);
@@ -532,7 +551,6 @@ private slots:
         QCOMPARE(copies.size(), 1);
         QVERIFY(copies[0].startsWith(disc.Root()));
         showAndPaint(*form);
-        SetCommandHooks({});
     }
 
     // ".." never climbs above the disc's root, as on a drive's root: for the item's file, its
@@ -557,9 +575,11 @@ private slots:
         skin.replace("http:\\\\www.example.org\\", target);
         disc.Write("Dane/Skin.vnls", skin);
         QStringList opened, shots, copies;
-        SetShellHook([&](const QString &file, const QString &) { opened << file; });
-        SetCommandHooks({[&](const QString &f) { copies << f; }, [&](const QString &p) { shots << p; }, nullptr});
+        TestServices services;
+        services.open = [&](const QString &file, const QString &) { opened << file; };
+        RecordedWindows windows{copies, shots};
         auto form = start(disc);
+        form->SetCommandWindows(&windows);
         const QString expected = disc.Root() + path;
         QCOMPARE(form->MusicList, QStringList{expected});
         form->gMenu->setCurrentIndex(form->NodeIndex(0));
@@ -567,8 +587,6 @@ private slots:
         form->Funkcja(cmdScreenshot, 0);
         form->Funkcja(cmdCopy, 0);
         form->Funkcja(cmdLink, 4);
-        SetShellHook({});
-        SetCommandHooks({});
         QCOMPARE(opened, (QStringList{expected, expected}));
         QCOMPARE(shots, QStringList{expected});
         QCOMPARE(copies, QStringList{ExtractFileDir(expected)});

@@ -1,6 +1,7 @@
 #include "DiscFixture.h"
 #include "FadeValues.h"
 #include "TestMain.h"
+#include "TestServices.h"
 #include "forms/ModalDriver.h"
 
 #include "app/Unit1.h"
@@ -29,6 +30,8 @@ class TestKopiuj : public QObject
     Q_OBJECT
 
 private:
+    // First, so that it is in place while everything after it is made and ended.
+    TestServices m_services;
     std::unique_ptr<DiscFixture> m_disc;
     std::unique_ptr<TForm1> m_form;
     QTemporaryDir m_dir;
@@ -52,18 +55,18 @@ private:
 private slots:
     void initTestCase()
     {
-        SetAlphaHook([this](QWidget *form, uint8_t value) {
+        m_services.alpha = [this](QWidget *form, uint8_t value) {
             if (form->objectName() == QLatin1String("F_Folder"))
                 m_alpha << value;
-        });
-        Application().SetMessageBoxHook([this](const QString &text, const QString &caption, unsigned flags) {
+        };
+        m_services.messageBox = [this](const QString &text, const QString &caption, unsigned flags) {
             m_boxes << QStringLiteral("%1|%2|%3").arg(flags, 2, 16, QLatin1Char('0')).arg(caption, text);
             return (flags & 0x0F) == MB_YESNO ? m_answer : int(IDOK);
-        });
-        Application().SetChoiceHook([this](const QString &text, const QString &caption, const QStringList &buttons) {
+        };
+        m_services.choose = [this](const QString &text, const QString &caption, const QStringList &buttons) {
             m_questions << caption + QLatin1Char('|') + buttons.join(QLatin1Char(',')) + QLatin1Char('|') + text;
             return m_choice;
-        });
+        };
         m_disc = std::make_unique<DiscFixture>();
         Application().ClearTerminate();
         m_form = std::make_unique<TForm1>(m_disc->Root());

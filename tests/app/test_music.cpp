@@ -1,6 +1,7 @@
 #include "DamagedWaves.h"
 #include "DiscFixture.h"
 #include "TestMain.h"
+#include "TestServices.h"
 
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -78,6 +79,8 @@ class TestMusic final : public QObject
     Q_OBJECT
 
 private:
+    // First, so that it is in place while everything after it is made and ended.
+    TestServices m_services;
     QStringList m_boxes;
 
     std::unique_ptr<TForm1> start(const DiscFixture &disc, bool ticking = true)
@@ -132,11 +135,11 @@ private:
 private slots:
     void initTestCase()
     {
-        SetAlphaHook([](QWidget *, uint8_t) {});
-        Application().SetMessageBoxHook([this](const QString &text, const QString &, unsigned) {
+        m_services.alpha = [](QWidget *, uint8_t) {};
+        m_services.messageBox = [this](const QString &text, const QString &, unsigned) {
             m_boxes << text;
             return int(IDOK);
-        });
+        };
     }
 
     void startUpPlaysTheSampleDisc()

@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 #include "FadeValues.h"
 #include "TestMain.h"
+#include "TestServices.h"
 
 #include "controls/Image.h"
 #include "controls/WLabelLink.h"
@@ -37,17 +38,19 @@ class TestAbout : public QObject
     Q_OBJECT
 
 private:
+    // First, so that it is in place while everything after it is made and ended.
+    TestServices m_services;
     QStringList m_opened;
     QList<int> m_alpha;
 
 private slots:
     void initTestCase()
     {
-        SetShellHook([this](const QString &file, const QString &params) { m_opened << file + "|" + params; });
-        SetAlphaHook([this](QWidget *form, uint8_t value) {
+        m_services.open = [this](const QString &file, const QString &params) { m_opened << file + "|" + params; };
+        m_services.alpha = [this](QWidget *form, uint8_t value) {
             if (form->objectName() == QLatin1String("F_Info"))
                 m_alpha << value;
-        });
+        };
     }
     void init()
     {

@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "TestServices.h"
 
 #include "forms/U_Kopiowanie.h"
 #include "platform/Application.h"
@@ -37,6 +38,8 @@ class TestKopiowanie : public QObject
     Q_OBJECT
 
 private:
+    // First, so that it is in place while everything after it is made and ended.
+    TestServices m_services;
     QTemporaryDir m_dir;
     QString m_source;
     QString m_destination;
@@ -56,10 +59,10 @@ private slots:
         write(m_source + "/b.bin", QByteArray(300000, 'b'));
         write(m_source + "/c.bin", QByteArray(300000, 'c'));
         m_questions.clear();
-        Application().SetChoiceHook([this](const QString &text, const QString &caption, const QStringList &buttons) {
+        m_services.choose = [this](const QString &text, const QString &caption, const QStringList &buttons) {
             m_questions << caption + QLatin1Char('|') + buttons.join(QLatin1Char(',')) + QLatin1Char('|') + text;
             return m_answer();
-        });
+        };
     }
 
     void showsWhereTheCopyIs()

@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 #include "FadeValues.h"
 #include "TestMain.h"
+#include "TestServices.h"
 
 #include "core/SysUtils.h"
 #include "controls/Image.h"
@@ -114,6 +115,8 @@ class TestScreenshot : public QObject
     Q_OBJECT
 
 private:
+    // First, so that it is in place while everything after it is made and ended.
+    TestServices m_services;
     QTemporaryDir m_dir;
     QList<int> m_alpha;
     std::unique_ptr<TForm2> m_form;
@@ -168,10 +171,10 @@ private:
 private slots:
     void initTestCase()
     {
-        SetAlphaHook([this](QWidget *form, uint8_t value) {
+        m_services.alpha = [this](QWidget *form, uint8_t value) {
             if (form == m_form.get())
                 m_alpha << value;
-        });
+        };
         m_form = std::make_unique<TForm2>();
         QCOMPARE(AlphaBlendValue(m_form.get()), uint8_t(0));
     }

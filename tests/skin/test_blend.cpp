@@ -1,5 +1,6 @@
 #include "FadeValues.h"
 #include "TestMain.h"
+#include "TestServices.h"
 
 #include "skin/U_Blend.h"
 
@@ -8,14 +9,15 @@ class TestBlend : public QObject
     Q_OBJECT
 
 private:
+    // First, so that it is in place while everything after it is made and ended.
+    TestServices m_services;
     QList<int> m_values;
 
 private slots:
     void initTestCase()
     {
-        SetAlphaHook([this](QWidget *, uint8_t v) { m_values << v; });
+        m_services.alpha = [this](QWidget *, uint8_t v) { m_values << v; };
     }
-    void cleanupTestCase() { SetAlphaHook({}); }
 
     void sequences_data()
     {
