@@ -55,7 +55,9 @@ public:
 };
 
 // The main window: reads the disc's menu and skin at creation, wears the skin, and carries
-// out what the user clicks.
+// out what the user clicks. Its controls and handlers are in Unit1.cpp; start-up, the content
+// files and LADUJ in Unit1Load.cpp; Funkcja, RunFile and Muzykuj in Unit1Commands.cpp; the
+// fades and activation in Unit1Fade.cpp.
 class TForm1 final : public QWidget
 {
     Q_OBJECT
@@ -142,6 +144,11 @@ private:
     void showDescription(int index);
     int blendStep() const;
     void buildControls();
+    // The four steps of LADUJ.
+    void showBackground();
+    void applyOutline();
+    void placeControls();
+    void makeButtons();
     void focusWindowChanged(QWindow *now);
     void orderTabs();
     void firstFade();
