@@ -6,13 +6,13 @@
 #include "controls/BatonG.h"
 #include "controls/MenuTree.h"
 #include "controls/PointerRouter.h"
+#include "forms/FormActivation.h"
 #include "platform/Ansi.h"
 #include "platform/Graphics.h"
 #include "platform/MediaPlayer.h"
 #include "skin/U_Blend.h"
 
 #include <QCursor>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -162,7 +162,7 @@ void TForm1::buildControls()
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
 
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, &TForm1::focusWindowChanged);
+    new TFormActivation(this, [this] { FormActivate(); }, TFormActivation::TRule::ProgramFocus);
 }
 
 void TForm1::orderTabs()

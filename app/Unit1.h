@@ -4,10 +4,7 @@
 #include "content/SkinFile.h"
 #include "controls/MenuTree.h"
 
-#include <QElapsedTimer>
 #include <QPoint>
-#include <QPointer>
-#include <QWindow>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -134,7 +131,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -149,9 +145,7 @@ private:
     void applyOutline();
     void placeControls();
     void makeButtons();
-    void focusWindowChanged(QWindow *now);
     void orderTabs();
-    void firstFade();
 
     std::unique_ptr<TCommandWindows> m_ownWindows;
     TCommandWindows *m_windows = nullptr;
@@ -159,11 +153,7 @@ private:
     TMenuTreeModel *m_model = nullptr;
     bool m_abandoned = false;
     QString m_endReason;
-    bool m_fadePending = false;
-    QElapsedTimer m_exposeWait;
-    QPointer<QWindow> m_lastFocus;
     bool m_placed = false;
-    bool m_closing = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

@@ -4,11 +4,9 @@
 #include "skin/U_Blend.h"
 
 #include <QCloseEvent>
-#include <QShowEvent>
-#include <QTimer>
-#include <QWindow>
 
-// The main window's fades: in on the first showing and on each activation, out on closing.
+// The main window's fades: in on its activation (TFormActivation's rule for the main
+// window), out on closing.
 
 int TForm1::blendStep() const
 {
@@ -47,52 +45,8 @@ void TForm1::setVisible(bool visible)
     QWidget::setVisible(visible);
 }
 
-void TForm1::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (event->spontaneous())
-        return;
-    // The first showing fades in whether or not the desktop activates the window.
-    m_lastFocus = nullptr;
-    m_fadePending = true;
-    m_exposeWait.start();
-    QTimer::singleShot(0, this, &TForm1::firstFade);
-}
-
-void TForm1::firstFade()
-{
-    // Under a window manager the window reaches the screen a moment after it is shown; a
-    // fade run before that would be spent unseen. The wait is bounded: a window that is
-    // never exposed (offscreen, minimised at once) still ends opaque.
-    constexpr qint64 kExposeWaitMs = 1000;
-    if (windowHandle() && !windowHandle()->isExposed() && m_exposeWait.elapsed() < kExposeWaitMs) {
-        QTimer::singleShot(10, this, &TForm1::firstFade);
-        return;
-    }
-    m_fadePending = false;
-    FormActivate();
-}
-
-void TForm1::focusWindowChanged(QWindow *now)
-{
-    // Focus that leaves the program, and popups, change nothing. Focus that comes back from
-    // another window of the program (a dialog, a message box) activates the window anew; so
-    // does a dialog that closes straight into the next one (the folder chooser's OK into
-    // the question): the window was the active one between the two.
-    if (!now || now->type() == Qt::Popup || now->type() == Qt::ToolTip)
-        return;
-    const QWindow *main = windowHandle();
-    const bool back = now == main && m_lastFocus && m_lastFocus != now;
-    const bool handedOver = now != main && m_lastFocus && m_lastFocus != main && m_lastFocus != now
-                            && !m_lastFocus->isVisible();
-    m_lastFocus = now;
-    if ((back || handedOver) && isVisible() && !m_closing && !m_fadePending)
-        QTimer::singleShot(0, this, &TForm1::FormActivate);
-}
-
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    m_closing = true;
     FormClose();
     event->accept();
 }

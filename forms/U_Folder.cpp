@@ -2,12 +2,8 @@
 
 #include "ui_U_Folder.h"
 
-#include "forms/FormActivation.h"
-#include "platform/Desktop.h"
 #include "platform/Graphics.h"
-#include "skin/U_Blend.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QKeyEvent>
@@ -30,12 +26,13 @@ constexpr int kButtonBottom = 31;
 } // namespace
 
 TF_Folder::TF_Folder(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : TFadingWindow(parent,
+                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowCloseButtonHint,
+                    QStringLiteral("F_Folder"), kFadeStep, mrCancel)
     , m_ui(std::make_unique<Ui::TF_Folder>())
 {
     m_ui->setupUi(this);
-    setObjectName(QStringLiteral("F_Folder"));
     setModal(true);
     QFont font;
     SetFontName(font, "MS Sans Serif");
@@ -81,8 +78,6 @@ TF_Folder::TF_Folder(QWidget *parent)
 
     connect(Button1, &QPushButton::clicked, this, &TF_Folder::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TF_Folder::Button2Click);
-    new TFormActivation(this, [this] { FormActivate(); });
-    SetAlphaBlendValue(this, 0);
     resize(326, 412);
 }
 
@@ -119,25 +114,6 @@ void TF_Folder::Button2Click()
     done(mrCancel);
 }
 
-void TF_Folder::FormActivate()
-{
-    BlendForm(this, kFadeStep, true);
-}
-
-void TF_Folder::FormClose()
-{
-    BlendForm(this, kFadeStep, false);
-}
-
-void TF_Folder::done(int result)
-{
-    if (isVisible() && !m_closing) {
-        m_closing = true;
-        FormClose();
-        m_closing = false;
-    }
-    QDialog::done(result);
-}
 
 void TF_Folder::showEvent(QShowEvent *event)
 {
@@ -154,13 +130,9 @@ void TF_Folder::showEvent(QShowEvent *event)
 
 void TF_Folder::setVisible(bool visible)
 {
-    if (visible && !m_placed && !isVisible()) {
-        m_placed = true;
-        CenterOnDesktop(this);
-    }
     if (!visible)
         m_keepInView = false;
-    QDialog::setVisible(visible);
+    TFadingWindow::setVisible(visible);
 }
 
 bool TF_Folder::eventFilter(QObject *watched, QEvent *event)
@@ -177,22 +149,16 @@ bool TF_Folder::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TF_Folder::closeEvent(QCloseEvent *event)
-{
-    done(mrCancel);
-    event->accept();
-}
-
 void TF_Folder::keyPressEvent(QKeyEvent *event)
 {
+    // Neither button is the default one: Enter leaves the window open, as Esc does.
     switch (event->key()) {
-    case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();
         return;
     default:
-        QDialog::keyPressEvent(event);
+        TFadingWindow::keyPressEvent(event);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "forms/FadingWindow.h"
 
 #include <memory>
 
@@ -22,7 +22,7 @@ enum : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
 // The tree starts at the file-system root; on the first showing it opens the branches down
 // to the user's home folder and selects it, so that home and the mounted drives under /media
 // and /mnt are a click or two away.
-class TF_Folder final : public QDialog
+class TF_Folder final : public TFadingWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TF_Folder)
@@ -42,20 +42,15 @@ public:
     // Opens the branches down to a folder and selects it.
     void SetPath(const QString &path);
 
-    // Closes with a fade, however the close was asked for.
-    void done(int result) override;
-    // The first showing centres the window on the desktop, frame included.
+    // A hidden window stops keeping the selected folder in view.
     void setVisible(bool visible) override;
 
 public slots:
     void Button1Click();
     void Button2Click();
-    void FormActivate();
-    void FormClose();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,11 +59,9 @@ private:
     std::unique_ptr<Ui::TF_Folder> m_ui;
     QFileSystemModel *m_model = nullptr;
     bool m_shown = false;
-    bool m_placed = false;
     // Until the user works in the tree, it keeps the selected folder in view while the
     // folders above it are still being read.
     bool m_keepInView = false;
-    bool m_closing = false;
 };
 
 // Created by the first copy.

@@ -4,17 +4,12 @@
 
 #include "controls/Image.h"
 #include "controls/WLabelLink.h"
-#include "forms/FormActivation.h"
 #include "platform/Application.h"
-#include "platform/Desktop.h"
 #include "platform/Graphics.h"
 #include "platform/Jpeg.h"
 #include "platform/Picture.h"
-#include "skin/U_Blend.h"
 
-#include <QCloseEvent>
 #include <QFile>
-#include <QKeyEvent>
 
 TF_Info *F_Info = nullptr;
 
@@ -41,12 +36,13 @@ void setTextColor(QWidget *widget, const QColor &color)
 } // namespace
 
 TF_Info::TF_Info(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : TFadingWindow(parent,
+                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                        | Qt::WindowCloseButtonHint,
+                    QStringLiteral("F_Info"), kFadeStep)
     , m_ui(std::make_unique<Ui::TF_Info>())
 {
     m_ui->setupUi(this);
-    setObjectName(QStringLiteral("F_Info"));
     setModal(true);
     setFixedSize(269, 288);
     setAutoFillBackground(true);
@@ -82,19 +78,8 @@ TF_Info::TF_Info(QWidget *parent)
     connect(L_Link, &TWLabelLink::OnMouseEnter, this, &TF_Info::L_LinkMouseEnter);
     connect(L_Link, &TWLabelLink::OnMouseLeave, this, &TF_Info::L_LinkMouseLeave);
 
-    new TFormActivation(this, [this] { FormActivate(); });
-    SetAlphaBlendValue(this, 0);
     setAccessibleName(ProgramTitle());
     Image1->setAccessibleName(ProgramTitle());
-}
-
-void TF_Info::setVisible(bool visible)
-{
-    if (visible && !m_placed && !isVisible()) {
-        m_placed = true;
-        CenterOnDesktop(this);
-    }
-    QDialog::setVisible(visible);
 }
 
 TF_Info::~TF_Info()
@@ -107,12 +92,7 @@ void TF_Info::FormActivate()
 {
     L_ProgName->setText(QStringLiteral("Vornelle 3\rwersja: 3.0").replace(QLatin1Char('\r'), QLatin1Char('\n')));
     L_ProgRight->setText(QStringLiteral("Copyright \u00A9 projekt Vornelle 3"));
-    BlendForm(this, kFadeStep, true);
-}
-
-void TF_Info::FormClose()
-{
-    BlendForm(this, kFadeStep, false);
+    TFadingWindow::FormActivate();
 }
 
 void TF_Info::L_LinkMouseEnter()
@@ -123,31 +103,4 @@ void TF_Info::L_LinkMouseEnter()
 void TF_Info::L_LinkMouseLeave()
 {
     L_Link->SetFontColor(Qt::red);
-}
-
-void TF_Info::done(int result)
-{
-    if (isVisible() && !m_closing) {
-        m_closing = true;
-        FormClose();
-        m_closing = false;
-    }
-    QDialog::done(result);
-}
-
-void TF_Info::closeEvent(QCloseEvent *event)
-{
-    // The close box, the window menu and Alt+F4 all end here.
-    done(QDialog::Rejected);
-    event->accept();
-}
-
-void TF_Info::keyPressEvent(QKeyEvent *event)
-{
-    // The window has no cancel button: Esc does not close it.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "forms/FadingWindow.h"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ class TF_Info;
 
 // The about window: artwork, the program's name and version, the copyright line and a link
 // to the project's site. It fades in on every activation and out on every close.
-class TF_Info final : public QDialog
+class TF_Info final : public TFadingWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TF_Info)
@@ -27,25 +27,14 @@ public:
     QLabel *L_ProgRight = nullptr;
     TWLabelLink *L_Link = nullptr;
 
-    // Closes with a fade, however the close was asked for.
-    void done(int result) override;
-    // The first showing centres the window on the desktop, frame included.
-    void setVisible(bool visible) override;
-
 public slots:
-    void FormActivate();
-    void FormClose();
+    // Writes the program's name and copyright, then fades in.
+    void FormActivate() override;
     void L_LinkMouseEnter();
     void L_LinkMouseLeave();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     std::unique_ptr<Ui::TF_Info> m_ui;
-    bool m_closing = false;
-    bool m_placed = false;
 };
 
 // Created at start-up, after the screenshot window.

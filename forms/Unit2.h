@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "forms/FadingWindow.h"
 
 class TImage;
-class TFormActivation;
 
 // The screenshot window: a borderless black window as large as its picture plus a 2-pixel
 // frame, centred on the desktop, shown modally; a click on the picture fades it out and
 // closes it.
-class TForm2 final : public QDialog
+class TForm2 final : public TFadingWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TForm2)
@@ -22,18 +21,13 @@ public:
     // Loads the picture (throws EInvalidGraphic and keeps the previous one), sizes the window
     // to it and places it in the middle of the desktop.
     void LoadScreenshot(const QString &path);
-    // Where a window of this size opens: centred on the whole virtual desktop, never above
-    // or left of its origin.
-    static QPoint DesktopCenter(const QSize &size);
 
 public slots:
     void ImgClick();
-    void FormActivate();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 };
 
 // Created at start-up, after the main window.
