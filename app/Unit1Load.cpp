@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Vornelle 3");
+const QString kTitle = ProgramTitle();
 // Larger windows than this are not something a screen can show (nor a picture the program
 // accepts); sizes are kept inside it, and places within that distance of the window, so that
 // no edge runs past the range of a coordinate.
