@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "app/StartAhead.h"
 
 #include "app/MenuTreeModel.h"
 #include "content/ContentFile.h"
@@ -45,6 +46,7 @@ TForm1::TForm1(const QString &rootDir, QWidget *parent)
     RootDir = IncludeTrailingPathDelimiter(rootDir);
     Form1 = this;
     SetCommandWindows(nullptr);
+    m_ahead = std::make_unique<TStartAhead>(RootDir, m_drawnTrack);
     buildControls();
     FormCreate();
 }

@@ -23,6 +23,7 @@ class TBatonG;
 class TImage;
 class TMediaPlayer;
 class TMenuTreeModel;
+class TStartAhead;
 
 using TGBatonArray = std::vector<TBatonG *>;
 
@@ -151,6 +152,9 @@ private:
     TCommandWindows *m_windows = nullptr;
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
+    // Work of the start-up begun ahead, until the start-up is over; the first track it drew.
+    std::unique_ptr<TStartAhead> m_ahead;
+    std::optional<int> m_drawnTrack;
     bool m_abandoned = false;
     QString m_endReason;
     bool m_placed = false;

@@ -123,7 +123,9 @@ void TForm1::Muzykuj(bool on)
     if (MusicList.isEmpty())
         return;
     MP->Close();
-    MP->SetFileName(LocalPath(MusicList[int(random.bounded(quint32(MusicList.size())))]));
+    const int drawn = std::exchange(m_drawnTrack, std::nullopt).value_or(-1);
+    const int i = drawn >= 0 && drawn < MusicList.size() ? drawn : int(random.bounded(quint32(MusicList.size())));
+    MP->SetFileName(LocalPath(MusicList[i]));
     try {
         MP->Open();
         MP->Play();

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/MenuTreeModel.h"
+#include "app/StartAhead.h"
 #include "content/ContentFile.h"
 #include "core/SysUtils.h"
 #include "controls/BatonG.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
@@ -123,6 +125,7 @@ QString shownOnOneLine(const QByteArray &line)
 void TForm1::FormCreate()
 {
     DataDir = RootDir + QStringLiteral("Dane/");
+    const auto aheadOver = qScopeGuard([this] { m_ahead.reset(); });
     try {
         LoadMenu();
         if (m_abandoned)
@@ -134,6 +137,7 @@ void TForm1::FormCreate()
         if (!MusicList.isEmpty())
             Muzykuj(true);
     } catch (...) {
+        m_ahead.reset(); // nothing of it goes on behind the error box
         Application().HandleException();
     }
 }

@@ -1,12 +1,15 @@
 // Start-up of the player on the sample disc, from process start to the first painted frame,
 // and its peak memory, against a minimal Qt program that shows a frameless window with the
 // same background picture. Each run is a fresh process (this program again, in one of two
-// roles); the medians of several runs are compared. Then the menu reader's growth from
-// 10,000 to 100,000 items.
+// roles); the medians of several runs are compared. The player runs twice per round: once on
+// a copy of the disc whose only music is an OGG file, once on one whose only music is MIDI,
+// so that the first track is of a known kind. Then the menu reader's growth from 10,000 to
+// 100,000 items.
 //
 //   bench_startup [disc folder]     (default: the build's disc/ beside bench/)
 //
-// Runs on the offscreen platform unless DISPLAY is set.
+// Runs on the offscreen platform unless DISPLAY is set. The MIDI run needs a General MIDI
+// sound font (Debian: timgm6mb-soundfont).
 
 #include "app/Unit1.h"
 #include "content/MenuFile.h"
@@ -147,6 +150,45 @@ struct Sample
     long kib = 0;
 };
 
+// A copy of the disc whose menu lists only the music files whose names end in suffix: the
+// data folder's other files are copied, the disc's other folders linked.
+bool discWithMusic(const QString &disc, const QString &copy, const QByteArray &suffix)
+{
+    QDir source(disc);
+    QDir target(copy);
+    for (const QString &name : source.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name == QStringLiteral("Dane"))
+            continue;
+        if (!QFile::link(source.filePath(name), target.filePath(name)))
+            return false;
+    }
+    if (!target.mkpath(QStringLiteral("Dane")))
+        return false;
+    const QDir data(source.filePath(QStringLiteral("Dane")));
+    for (const QString &name : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (name != QStringLiteral("Menu.vnlm")
+            && !QFile::link(data.filePath(name), target.filePath(QStringLiteral("Dane/") + name)))
+            return false;
+    }
+    QFile in(data.filePath(QStringLiteral("Menu.vnlm")));
+    QFile out(target.filePath(QStringLiteral("Dane/Menu.vnlm")));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    // Music lines begin with the byte 06 and end with CR LF.
+    int kept = 0;
+    for (const QByteArray &line : in.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith('\x06')) {
+            if (!line.trimmed().toLower().endsWith(suffix))
+                continue;
+            ++kept;
+        }
+        out.write(line + '\n');
+    }
+    return kept > 0;
+}
+
 // Starts this program in a role and waits for its first frame.
 bool sample(const char *self, const char *role, const std::string &disc, Sample &out)
 {
@@ -244,32 +286,63 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
-    std::vector<double> playerMs, minimalMs;
-    std::vector<long> playerKib, minimalKib;
+    QTemporaryDir discs;
+    const QString oggDisc = discs.filePath(QStringLiteral("ogg")) + QLatin1Char('/');
+    const QString midiDisc = discs.filePath(QStringLiteral("midi")) + QLatin1Char('/');
+    if (!discs.isValid() || !QDir().mkpath(oggDisc) || !QDir().mkpath(midiDisc)
+        || !discWithMusic(QString::fromStdString(disc), oggDisc, ".ogg")
+        || !discWithMusic(QString::fromStdString(disc), midiDisc, ".mid")) {
+        std::fprintf(stderr, "cannot make the copies of the disc with one kind of music\n");
+        return 1;
+    }
+    struct Kind
+    {
+        const char *name;
+        std::string disc;
+        std::vector<double> ms;
+        std::vector<long> kib;
+    };
+    Kind kinds[] = {{"player, OGG first", oggDisc.toStdString(), {}, {}},
+                    {"player, MIDI first", midiDisc.toStdString(), {}, {}}};
+    std::vector<double> minimalMs;
+    std::vector<long> minimalKib;
     Sample s;
-    // Warm-up of both (file cache, font cache), then alternating runs.
-    if (!sample(self.c_str(), "--player", disc, s) || !sample(self.c_str(), "--minimal", disc, s)) {
-        std::fprintf(stderr, "a run did not reach its first frame\n");
+    // Warm-up of every role (file cache, font cache, sound font), then alternating runs.
+    for (const Kind &kind : kinds) {
+        if (!sample(self.c_str(), "--player", kind.disc, s)) {
+            std::fprintf(stderr, "%s did not reach its first frame (the MIDI run needs a sound font: "
+                                 "timgm6mb-soundfont)\n", kind.name);
+            return 1;
+        }
+    }
+    if (!sample(self.c_str(), "--minimal", disc, s)) {
+        std::fprintf(stderr, "the minimal window did not reach its first frame\n");
         return 1;
     }
     for (int i = 0; i < kRuns; ++i) {
-        if (!sample(self.c_str(), "--player", disc, s))
-            return 1;
-        playerMs.push_back(s.ms);
-        playerKib.push_back(s.kib);
+        for (Kind &kind : kinds) {
+            if (!sample(self.c_str(), "--player", kind.disc, s))
+                return 1;
+            kind.ms.push_back(s.ms);
+            kind.kib.push_back(s.kib);
+        }
         if (!sample(self.c_str(), "--minimal", disc, s))
             return 1;
         minimalMs.push_back(s.ms);
         minimalKib.push_back(s.kib);
     }
-    const double pMs = median(playerMs), mMs = median(minimalMs);
-    const long pKib = median(playerKib), mKib = median(minimalKib);
+    const double mMs = median(minimalMs);
+    const long mKib = median(minimalKib);
     std::printf("start-up to first frame (median of %d, %s):\n", kRuns,
                 std::getenv("DISPLAY") ? "X display" : "offscreen");
-    std::printf("  player            %8.1f ms   peak %7.1f MiB\n", pMs, pKib / 1024.0);
-    std::printf("  minimal Qt window %8.1f ms   peak %7.1f MiB\n", mMs, mKib / 1024.0);
-    std::printf("  ratio time %.2f (aim <= 1.2), memory %.2f (aim <= 1.3)\n", pMs / mMs,
-                double(pKib) / double(mKib));
+    std::printf("  minimal Qt window   %8.1f ms   peak %7.1f MiB\n", mMs, mKib / 1024.0);
+    for (const Kind &kind : kinds) {
+        const double pMs = median(kind.ms);
+        const long pKib = median(kind.kib);
+        std::printf("  %-19s %8.1f ms   peak %7.1f MiB   ratio time %.2f (aim <= 1.2), memory %.2f%s\n",
+                    kind.name, pMs, pKib / 1024.0, pMs / mMs, double(pKib) / double(mKib),
+                    &kind == &kinds[0] ? " (aim <= 1.3)" : " (the sound font's share)");
+    }
 
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("small.vnlm"));

@@ -1,5 +1,6 @@
 #include "platform/MediaPlayer.h"
 
+#include "platform/Ahead.h"
 #include "platform/MusicFile.h"
 #include "platform/Paths.h"
 
@@ -12,6 +13,7 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -19,6 +21,11 @@ namespace {
 // program that never plays music never touches the sound system.
 int g_players = 0;
 bool g_audioOpen = false;
+// Opening and closing the output may happen on a worker (TMusicAhead).
+std::mutex g_audioMutex;
+// Opened files of all players; an output opened ahead and not taken is closed only when
+// nothing else has opened a file on it.
+int g_devices = 0;
 // The device whose music the mixer holds; the mixer plays one music at a time.
 const void *g_current = nullptr;
 
@@ -54,10 +61,12 @@ void chooseSoundFont()
     }
 }
 
-void openAudio()
+// True when this call opened the output.
+bool openAudio()
 {
+    const std::lock_guard lock(g_audioMutex);
     if (g_audioOpen)
-        return;
+        return false;
     // Qt owns the process's signals; SDL must not install its own quit handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -72,10 +81,12 @@ void openAudio()
         throw error;
     }
     g_audioOpen = true;
+    return true;
 }
 
 void closeAudio()
 {
+    const std::lock_guard lock(g_audioMutex);
     if (!g_audioOpen)
         return;
     Mix_CloseAudio();
@@ -89,6 +100,37 @@ qint64 secondsToMs(double seconds)
     return qint64(std::llround(seconds * 1000.0));
 }
 
+// A file's music, read and ready to play, and whether reading it opened the output.
+struct TLoadedMusic
+{
+    std::unique_ptr<Mix_Music, decltype(&Mix_FreeMusic)> music{nullptr, &Mix_FreeMusic};
+    bool openedAudio = false;
+    std::exception_ptr error;
+};
+
+// The opening's work, on any thread; its error is kept, with whether the output was opened
+// on the way.
+TLoadedMusic loadMusic(const QString &fileName)
+{
+    TLoadedMusic loaded;
+    try {
+        // Only a regular file: a pipe or a device named by a disc would block the program.
+        if (!QFileInfo(fileName).isFile())
+            throw EMCIDeviceError("The specified file was not found or is not a file");
+        // What the mixer's readers would trust blindly, or read whole, is checked first.
+        const QByteArray refused = CheckMusicFile(fileName);
+        if (!refused.isEmpty())
+            throw EMCIDeviceError(refused);
+        loaded.openedAudio = openAudio();
+        loaded.music.reset(Mix_LoadMUS(QFile::encodeName(fileName).constData()));
+        if (!loaded.music)
+            throw mixerError();
+    } catch (...) {
+        loaded.error = std::current_exception();
+    }
+    return loaded;
+}
+
 } // namespace
 
 // One opened file. Formats whose decoder tells neither length nor position (MIDI) are
@@ -98,6 +140,7 @@ struct TMediaPlayer::Device
     explicit Device(Mix_Music *music)
         : music(music)
     {
+        ++g_devices;
         const double duration = Mix_MusicDuration(music);
         lengthMs = duration >= 0 ? secondsToMs(duration) : -1;
     }
@@ -108,6 +151,7 @@ struct TMediaPlayer::Device
             g_current = nullptr;
         }
         Mix_FreeMusic(music);
+        --g_devices;
     }
     Q_DISABLE_COPY_MOVE(Device)
 
@@ -147,21 +191,57 @@ TMediaPlayer::~TMediaPlayer()
         closeAudio();
 }
 
+namespace {
+thread_local TMusicAhead *t_music = nullptr;
+} // namespace
+
+bool AudioOutputOpen()
+{
+    const std::lock_guard lock(g_audioMutex);
+    return g_audioOpen;
+}
+
+struct TMusicAhead::Job
+{
+    QString fileName;
+    TJob<TLoadedMusic> opening;
+};
+
+TMusicAhead::TMusicAhead(TWorkers &workers, const QString &fileName)
+    : m_job(std::make_unique<Job>(Job{fileName, TJob<TLoadedMusic>(workers, [fileName] { return loadMusic(fileName); })}))
+    , m_outer(t_music)
+{
+    t_music = this;
+}
+
+TMusicAhead::~TMusicAhead()
+{
+    t_music = m_outer;
+    if (!m_job)
+        return;
+    std::optional<TLoadedMusic> loaded = m_job->opening.Cancel();
+    m_job.reset();
+    if (!loaded)
+        return;
+    loaded->music.reset();
+    // The output this opening opened goes again, unless a file plays on it meanwhile.
+    if (loaded->openedAudio && g_devices == 0)
+        closeAudio();
+}
+
 void TMediaPlayer::Open()
 {
     Close();
-    // Only a regular file: a pipe or a device named by a disc would block the program.
-    if (!QFileInfo(m_fileName).isFile())
-        throw EMCIDeviceError("The specified file was not found or is not a file");
-    // What the mixer's readers would trust blindly, or read whole, is checked first.
-    const QByteArray refused = CheckMusicFile(m_fileName);
-    if (!refused.isEmpty())
-        throw EMCIDeviceError(refused);
-    openAudio();
-    Mix_Music *music = Mix_LoadMUS(QFile::encodeName(m_fileName).constData());
-    if (!music)
-        throw mixerError();
-    m_device = std::make_unique<Device>(music);
+    TLoadedMusic loaded;
+    if (t_music && t_music->m_job && t_music->m_job->fileName == m_fileName) {
+        const std::unique_ptr<TMusicAhead::Job> job = std::move(t_music->m_job);
+        loaded = job->opening.Take();
+    } else {
+        loaded = loadMusic(m_fileName);
+    }
+    if (loaded.error)
+        std::rethrow_exception(loaded.error);
+    m_device = std::make_unique<Device>(loaded.music.release());
 }
 
 void TMediaPlayer::Play()

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class TWorkers;
+
 // A media device that cannot be opened or is not open; the message is the device's text.
 class EMCIDeviceError : public Exception
 {
@@ -29,6 +31,7 @@ public:
 
     // Closes an open device, then opens FileName; EMCIDeviceError on failure (nothing open).
     void Open();
+
     // Starts playing from the current position and returns at once.
     void Play();
     // Stops and keeps the device; EMCIDeviceError("No MCI device open") when none is open.
@@ -46,4 +49,25 @@ private:
     struct Device;
     QString m_fileName;
     std::unique_ptr<Device> m_device;
+};
+
+// Whether the sound output is open (players open it with their first file).
+bool AudioOutputOpen();
+
+// A music file opened ahead on a worker: the sound output opened and the file read, ready to
+// play. While it lives, the Open of that file by any player takes what is ready and raises,
+// there, what the opening met. Lives on the user-interface thread, one at a time; dropped, it
+// waits for the worker and closes a sound output that it opened and nothing else uses.
+class TMusicAhead final
+{
+public:
+    TMusicAhead(TWorkers &workers, const QString &fileName);
+    ~TMusicAhead();
+    Q_DISABLE_COPY_MOVE(TMusicAhead)
+
+private:
+    friend class TMediaPlayer;
+    struct Job;
+    std::unique_ptr<Job> m_job;
+    TMusicAhead *m_outer = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/Picture.h"
 
 #include "core/SysUtils.h"
+#include "platform/Ahead.h"
 #include "platform/Ansi.h"
 #include "platform/Jpeg.h"
 #include "platform/Metafile.h"
@@ -145,6 +146,13 @@ QImage readBitmap(const QString &path)
 } // namespace
 
 QImage LoadPictureFile(const QString &contentPath, bool *isBitmap)
+{
+    if (std::optional<QImage> ahead = TPicturesAhead::Take(contentPath, isBitmap))
+        return std::move(*ahead);
+    return DecodePictureFile(contentPath, isBitmap);
+}
+
+QImage DecodePictureFile(const QString &contentPath, bool *isBitmap)
 {
     const QString path = LocalPath(contentPath);
     const QByteArray ext = QFileInfo(path).suffix().toLower().toUtf8();

@@ -34,5 +34,9 @@ private:
     bool m_isBitmap = false;
 };
 
-// Decodes a picture file by its extension; throws EInvalidGraphic.
+// Decodes a picture file by its extension; throws EInvalidGraphic. A picture decoded ahead
+// (TPicturesAhead) is taken instead, with the error its decoding met.
 QImage LoadPictureFile(const QString &path, bool *isBitmap = nullptr);
+// The decoding itself, on the calling thread; any thread may call it for the kinds decoded
+// from bytes alone (BMP, JPEG).
+QImage DecodePictureFile(const QString &path, bool *isBitmap = nullptr);

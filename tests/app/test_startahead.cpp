@@ -1,0 +1,143 @@
+#include "DiscFixture.h"
+#include "TestMain.h"
+
+#include "app/Unit1.h"
+#include "controls/BatonG.h"
+#include "platform/Ahead.h"
+#include "platform/Application.h"
+#include "platform/MediaPlayer.h"
+
+#include <memory>
+
+// The start-up's work begun ahead on worker threads: whatever step fails, nothing of it is
+// left running or open when the error box comes, nor once the start-up is over.
+class TestStartAhead : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Box
+    {
+        QString text;
+        int workers;
+        bool audioOpen;
+    };
+    QList<Box> m_boxes;
+
+    std::unique_ptr<TForm1> start(const DiscFixture &disc)
+    {
+        m_boxes.clear();
+        Application().ClearTerminate();
+        return std::make_unique<TForm1>(disc.Root());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        Application().SetMessageBoxHook([this](const QString &text, const QString &, unsigned) {
+            m_boxes.append({text, TWorkers::Live(), AudioOutputOpen()});
+            return int(IDOK);
+        });
+    }
+
+    void init()
+    {
+        QCOMPARE(TWorkers::Live(), 0);
+        QVERIFY(!AudioOutputOpen());
+    }
+
+    // The sample disc: everything begun ahead was taken, the music plays, no worker is left.
+    void sampleDisc()
+    {
+        DiscFixture disc;
+        auto form = start(disc);
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(TWorkers::Live(), 0);
+        QVERIFY(form->MP->IsOpen());
+        QVERIFY(form->MusicList.contains(form->MP->FileName()));
+        QCOMPARE(int(form->Buttons.size()), 9);
+        QVERIFY(!form->Buttons.back()->Obraz()->Empty());
+        form.reset();
+        QVERIFY(!AudioOutputOpen());
+    }
+
+    // A step that fails after the first track was opened ahead: the box comes at that step,
+    // with the workers gone and the sound output closed, as when nothing was begun ahead.
+    void failureBeforeTheMusic_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("skin field") << "Dane/Skin.vnls" << 1 << QByteArray("\x01" "12a\x04" "1\x04" "1\x04" "1\x04")
+                                    << "'12a' is not a valid integer value.";
+        QTest::newRow("damaged mask") << "Dane/Skin/TLO_Alpha.jpg" << -1 << QByteArray(4000, '\x5a') << "JPEG";
+        QTest::newRow("damaged first button") << "Dane/Skin/0_A.bmp" << -1 << QByteArray(300, 'x') << "0_A.bmp";
+        QTest::newRow("damaged last button") << "Dane/Skin/8_C.bmp" << -1 << QByteArray(300, 'x') << "8_C.bmp";
+    }
+    void failureBeforeTheMusic()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, line);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, box);
+        DiscFixture disc;
+        if (line >= 0)
+            disc.ReplaceLine(file, line, bytes);
+        else
+            disc.Write(file, bytes);
+        auto form = start(disc);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].text.contains(box), qPrintable(m_boxes[0].text));
+        QCOMPARE(m_boxes[0].workers, 0);
+        QVERIFY(!m_boxes[0].audioOpen);
+        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(form->MP->FileName().isEmpty());
+        QCOMPARE(TWorkers::Live(), 0);
+        QVERIFY(!AudioOutputOpen());
+    }
+
+    // Start-up abandoned for a missing skin file, after the menu's first track was opened
+    // ahead: nothing is left open or running.
+    void abandonedAfterTheMenu()
+    {
+        DiscFixture disc;
+        disc.Remove("Dane/Skin.vnls");
+        auto form = start(disc);
+        QVERIFY(form->Abandoned());
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(TWorkers::Live(), 0);
+        QVERIFY(!AudioOutputOpen());
+        QVERIFY(!form->MP->IsOpen());
+    }
+
+    // The first track fails to open on the worker: its box comes at the music step, after the
+    // skin was applied, with the text the opening gives there.
+    void firstTrackFails()
+    {
+        DiscFixture disc;
+        const QList<QByteArray> lines = disc.Read("Dane/Menu.vnlm").split('\n');
+        QByteArray menu;
+        for (const QByteArray &l : lines) {
+            if (!l.startsWith('\x06'))
+                menu += l + '\n';
+            else if (l.contains("Fale.ogg"))
+                menu += l + '\n';
+        }
+        disc.Write("Dane/Menu.vnlm", menu.left(menu.size() - 1));
+        disc.Write("Muzyka/Fale.ogg", QByteArray(5000, 'x'));
+        auto form = start(disc);
+        QCOMPARE(form->MusicList.size(), 1);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].workers, 0);
+        // The skin was applied before the music's box.
+        QCOMPARE(form->size(), QSize(640, 420));
+        QCOMPARE(int(form->Buttons.size()), 9);
+        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(form->MP->FileName().isEmpty());
+        QCOMPARE(TWorkers::Live(), 0);
+    }
+};
+
+VORNELLE_TEST_MAIN(TestStartAhead)
+#include "test_startahead.moc"
