@@ -6,7 +6,9 @@
 #include "platform/Ahead.h"
 #include "platform/Application.h"
 #include "platform/MediaPlayer.h"
+#include "platform/Paths.h"
 
+#include <algorithm>
 #include <memory>
 
 // The start-up's work begun ahead on worker threads: whatever step fails, nothing of it is
@@ -54,7 +56,8 @@ private slots:
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(TWorkers::Live(), 0);
         QVERIFY(form->MP->IsOpen());
-        QVERIFY(form->MusicList.contains(form->MP->FileName()));
+        QVERIFY(std::any_of(form->MusicList.cbegin(), form->MusicList.cend(),
+                            [&](const QString &m) { return LocalPath(m) == form->MP->FileName(); }));
         QCOMPARE(int(form->Buttons.size()), 9);
         QVERIFY(!form->Buttons.back()->Obraz()->Empty());
         form.reset();
