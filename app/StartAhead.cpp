@@ -6,9 +6,25 @@
 #include "platform/MediaPlayer.h"
 #include "platform/Paths.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace {
+
+// Reading ahead is for the content files of real discs; a larger file is read by its step
+// alone, so that it is not read twice.
+constexpr qint64 kMaxAheadFileBytes = 1 << 20;
+// More pictures than a real skin has are loaded by their step alone: decoded far ahead of a
+// step that may fail first, they would only add to the memory.
+constexpr int kMaxAheadPictures = 128;
+
+bool smallFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() <= kMaxAheadFileBytes;
+}
 
 // The fonts are the window's business; reading ahead only wants the paths.
 class TNoFonts final : public TSkinFontSink
@@ -30,8 +46,11 @@ TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
     // Read as LoadMenu and LoadSkin read, errors left to them: whatever was read by then is
     // queued.
     TMenuContent menu;
+    const QString menuPath = LocalPath(dataDir + QStringLiteral("Menu.vnlm"));
+    if (!smallFile(menuPath))
+        return;
     try {
-        if (ReadMenuFile(LocalPath(dataDir + QStringLiteral("Menu.vnlm")), menu) == TLoadResult::Missing)
+        if (ReadMenuFile(menuPath, menu) == TLoadResult::Missing)
             return;
     } catch (...) {
     }
@@ -43,24 +62,32 @@ TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
 
     TSkinContent skin;
     TNoFonts fonts;
+    const QString skinPath = LocalPath(dataDir + QStringLiteral("Skin.vnls"));
+    if (!smallFile(skinPath))
+        return;
     try {
-        if (ReadSkinFile(LocalPath(dataDir + QStringLiteral("Skin.vnls")), dataDir, skin, fonts) == TSkinResult::Missing)
+        if (ReadSkinFile(skinPath, dataDir, skin, fonts) == TSkinResult::Missing)
             return;
     } catch (...) {
     }
     // What LADUJ loads, in the order it loads it.
     m_pictures.emplace(m_workers);
+    QStringList pictures;
     if (FileExists(skin.Tlo.TloFile))
-        m_pictures->Queue(skin.Tlo.TloFile);
+        pictures << skin.Tlo.TloFile;
     if (skin.Tlo.Corner == -1 && FileExists(skin.Tlo.AlphaFile))
-        m_pictures->Queue(skin.Tlo.AlphaFile);
+        pictures << skin.Tlo.AlphaFile;
     for (const TBatonRec &rec : skin.ButtonRecs) {
-        m_pictures->Queue(rec.FileA);
+        if (pictures.size() >= kMaxAheadPictures)
+            break;
+        pictures << rec.FileA;
         if (rec.HasOver)
-            m_pictures->Queue(rec.FileB);
+            pictures << rec.FileB;
         if (rec.HasClick)
-            m_pictures->Queue(rec.FileC);
+            pictures << rec.FileC;
     }
+    for (const QString &path : std::as_const(pictures).first(std::min<qsizetype>(pictures.size(), kMaxAheadPictures)))
+        m_pictures->Queue(path);
 }
 
 TStartAhead::~TStartAhead()
