@@ -26,10 +26,11 @@ public:
     explicit Gate(TWorkers &workers)
         : m_threads(workers.Threads())
     {
+        // The workers may outlive the gate by a moment: they hold what they wait on.
         for (int i = 0; i < m_threads; ++i) {
-            workers.Queue([this] {
-                ++m_waiting;
-                m_open.wait();
+            workers.Queue([open = m_open, waiting = m_waiting] {
+                ++*waiting;
+                open.wait();
             });
         }
     }
@@ -45,16 +46,16 @@ public:
     bool Holding() const
     {
         const auto until = std::chrono::steady_clock::now() + kBound;
-        while (m_waiting < m_threads && std::chrono::steady_clock::now() < until)
+        while (*m_waiting < m_threads && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return m_waiting == m_threads;
+        return *m_waiting == m_threads;
     }
 
 private:
     std::promise<void> m_release;
     std::shared_future<void> m_open = m_release.get_future().share();
     const int m_threads;
-    std::atomic<int> m_waiting{0};
+    std::shared_ptr<std::atomic<int>> m_waiting = std::make_shared<std::atomic<int>>(0);
     bool m_opened = false;
 };
 
