@@ -58,7 +58,7 @@ private slots:
         QVERIFY(form->MP->IsOpen());
         QVERIFY(std::any_of(form->MusicList.cbegin(), form->MusicList.cend(),
                             [&](const QString &m) { return LocalPath(m) == form->MP->FileName(); }));
-        QCOMPARE(int(form->Buttons.size()), 9);
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
         QVERIFY(!form->Buttons.back()->Obraz()->Empty());
         form.reset();
         QVERIFY(!AudioOutputOpen());
@@ -76,7 +76,7 @@ private slots:
                                     << "'12a' is not a valid integer value.";
         QTest::newRow("damaged mask") << "Dane/Skin/TLO_Alpha.jpg" << -1 << QByteArray(4000, '\x5a') << "JPEG";
         QTest::newRow("damaged first button") << "Dane/Skin/0_A.bmp" << -1 << QByteArray(300, 'x') << "0_A.bmp";
-        QTest::newRow("damaged last button") << "Dane/Skin/8_C.bmp" << -1 << QByteArray(300, 'x') << "8_C.bmp";
+        QTest::newRow("damaged last button") << "Dane/Skin/4_C.bmp" << -1 << QByteArray(300, 'x') << "4_C.bmp";
     }
     void failureBeforeTheMusic()
     {
@@ -134,8 +134,8 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].workers, 0);
         // The skin was applied before the music's box.
-        QCOMPARE(form->size(), QSize(640, 420));
-        QCOMPARE(int(form->Buttons.size()), 9);
+        QCOMPARE(form->size(), PlayerDisc::kWindow);
+        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
         QVERIFY(!form->MP->IsOpen());
         QVERIFY(form->MP->FileName().isEmpty());
         QCOMPARE(TWorkers::Live(), 0);
