@@ -1,5 +1,6 @@
 #include "DiscFixture.h"
 #include "TestMain.h"
+#include "TestServices.h"
 
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
@@ -25,6 +26,7 @@ private:
         bool audioOpen;
     };
     QList<Box> m_boxes;
+    TestServices m_services;
 
     std::unique_ptr<TForm1> start(const DiscFixture &disc)
     {
@@ -36,10 +38,10 @@ private:
 private slots:
     void initTestCase()
     {
-        Application().SetMessageBoxHook([this](const QString &text, const QString &, unsigned) {
+        m_services.messageBox = [this](const QString &text, const QString &, unsigned) {
             m_boxes.append({text, TWorkers::Live(), AudioOutputOpen()});
             return int(IDOK);
-        });
+        };
     }
 
     void init()
