@@ -61,7 +61,12 @@ run_player "$disc"
 win=$(wait_window) || fail "no window at scale 2; log: $(cat "$WORK/player.log")"
 # Away from every button, so that each shows its normal picture.
 xdotool mousemove 1200 700
-opaque() { [ "$(xprop -id "$win" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = //p')" = "" ]; }
+# Opaque once the fade has ended: no opacity property, or the opaque value.
+opaque() {
+  local v
+  v=$(xprop -id "$win" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
+  [ -z "$v" ] || [ "$v" = 4294967295 ]
+}
 wait_for 50 opaque || fail "window did not fade in"
 sleep 0.5
 geometry "$win"
