@@ -1,6 +1,6 @@
 #include "skin/PartnerOutline.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Picture.h"
 #include "skin/BitToFrm.h"
 

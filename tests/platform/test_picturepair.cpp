@@ -1,7 +1,7 @@
 #include "ScratchFiles.h"
 #include "TestMain.h"
 
-#include "content/SysUtils.h"
+#include "core/SysUtils.h"
 #include "platform/Picture.h"
 
 #include <QBuffer>
