@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -212,7 +214,7 @@ void TPicture::SetImages(const QImage &image, const QImage &image2x, bool isBitm
 
 void TPicture::LoadWithPartner(const QString &path)
 {
-    const TPicturePair pair = LoadPicturePair(path);
+    const TPicturePair pair = LoadPicturePair(path, HighDpiScreen());
     SetImages(pair.image, pair.image2x, pair.isBitmap);
 }
 
@@ -243,11 +245,19 @@ QString ExistingPartner(const QString &contentPath)
     return QFileInfo(partner).isFile() ? partner : QString();
 }
 
-TPicturePair LoadPicturePair(const QString &path)
+bool HighDpiScreen()
+{
+    if (!qGuiApp)
+        return false;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [](const QScreen *s) { return s->devicePixelRatio() >= 1.5; });
+}
+
+TPicturePair LoadPicturePair(const QString &path, bool withPartner)
 {
     TPicturePair pair;
     pair.image = LoadPictureFile(path, &pair.isBitmap);
-    const QString partner = ExistingPartner(path);
+    const QString partner = withPartner ? ExistingPartner(path) : QString();
     if (partner.isEmpty())
         return pair;
     try {

@@ -19,7 +19,8 @@ public:
     // The same with a partner of twice the size for screens of a device pixel ratio of 1.5
     // or more; a null partner, or one not exactly twice the size, is left out.
     void SetImages(const QImage &image, const QImage &image2x, bool isBitmap);
-    // Loads a skin picture and its "@2x" partner beside it, if there is a usable one.
+    // Loads a skin picture, and its "@2x" partner beside it when there is a usable one and
+    // a screen of pixel ratio 1.5 or more (HighDpiScreen) would draw it.
     void LoadWithPartner(const QString &path);
 
     bool Empty() const { return m_pixmap.isNull(); }
@@ -69,7 +70,10 @@ struct TPicturePair
     bool isBitmap = false;
     QString partnerProblem;
 };
-TPicturePair LoadPicturePair(const QString &path);
+TPicturePair LoadPicturePair(const QString &path, bool withPartner = true);
+// Whether a screen of the desktop has a device pixel ratio of 1.5 or more, so that partners
+// are drawn; at 1 they are not decoded at all (they would double the start-up's work).
+bool HighDpiScreen();
 // Why a partner of that size does not suit a picture of that size; empty when it does.
 QString PartnerSizeProblem(const QSize &picture, const QSize &partner);
 

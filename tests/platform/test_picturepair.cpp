@@ -96,11 +96,30 @@ private slots:
 
         // The picture object keeps the 1× picture as it is, with or without the partner.
         TPicture picture;
-        picture.LoadWithPartner(path);
+        picture.SetImages(pair.image, pair.image2x, pair.isBitmap);
         QCOMPARE(picture.Width(), 8);
         QCOMPARE(picture.Height(), 6);
         QCOMPARE(picture.HasPartner(), used);
         QCOMPARE(picture.Image().pixel(0, 0), qRgb(255, 0, 0));
+        // Not asked for, the partner is not read at all: not even its problems are found.
+        const TPicturePair plain = LoadPicturePair(path, false);
+        QVERIFY(plain.image2x.isNull());
+        QVERIFY(plain.partnerProblem.isEmpty());
+        QCOMPARE(plain.image, pair.image);
+    }
+
+    // On this test's screen (pixel ratio 1) a skin picture is loaded without its partner.
+    void noPartnerOnAScreenOfRatioOne()
+    {
+        QVERIFY(!HighDpiScreen());
+        ScratchFiles dir;
+        const QString path = dir.FilePath(QStringLiteral("t.bmp"));
+        writeFile(path, encoded(halves(8, 6, 0, 0), "BMP"));
+        writeFile(dir.FilePath(QStringLiteral("t@2x.bmp")), encoded(halves(16, 12, 0, 0), "BMP"));
+        TPicture picture;
+        picture.LoadWithPartner(path);
+        QCOMPARE(picture.Width(), 8);
+        QVERIFY(!picture.HasPartner());
     }
 
     void missingPictureThrowsEvenWithPartner()
@@ -161,7 +180,8 @@ private slots:
         writeFile(path, encoded(halves(8, 6, 0, 0), "BMP"));
         writeFile(dir.FilePath(QStringLiteral("s@2x.bmp")), encoded(halves(16, 12, 0, 0), "BMP"));
         TPicture picture;
-        picture.LoadWithPartner(path);
+        const TPicturePair pair = LoadPicturePair(path);
+        picture.SetImages(pair.image, pair.image2x, pair.isBitmap);
         QVERIFY(picture.HasPartner());
         picture.LoadFromFile(path);
         QVERIFY(!picture.HasPartner());
