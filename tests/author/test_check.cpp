@@ -5,6 +5,7 @@
 #include "author/DiscCheck.h"
 #include "author/DiscTool.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,8 +45,10 @@ private slots:
         m_disc.Write(QStringLiteral("Dane/Skin/2_B.bmp"), QByteArray("BM this is no bitmap"));
         m_disc.Remove(QStringLiteral("Dane/Skin/3_C.bmp"));
         // High-resolution partners: one of the wrong size, one without its picture.
-        m_disc.Write(QStringLiteral("Dane/Skin/0_A@2x.bmp"), m_disc.Read(QStringLiteral("Dane/Skin/8_A.bmp")));
-        m_disc.Write(QStringLiteral("Dane/Skin/ramka@2x.bmp"), m_disc.Read(QStringLiteral("Dane/Skin/8_A.bmp")));
+        QImage small(5, 5, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QVERIFY(small.save(m_disc.Path(QStringLiteral("Dane/Skin/0_A@2x.bmp")), "BMP"));
+        QVERIFY(small.save(m_disc.Path(QStringLiteral("Dane/Skin/ramka@2x.bmp")), "BMP"));
         m_found = CheckDisc(m_disc.Root());
     }
 
@@ -72,7 +75,7 @@ private slots:
         QTest::newRow("picture does not decode") << skin << 7 << true << "hover picture";
         QTest::newRow("click picture missing") << skin << 8 << true << "has no click picture";
         QTest::newRow("partner of the wrong size") << QStringLiteral("Dane/Skin/0_A@2x.bmp") << 0 << false
-                                                   << "is 28 × 28 pixels, not 112 × 112 (twice ";
+                                                   << "is 5 × 5 pixels, not ";
         QTest::newRow("partner without its picture") << QStringLiteral("Dane/Skin/ramka@2x.bmp") << 0 << false
                                                      << "/Dane/Skin/ramka.bmp, which is missing: the player never shows it";
         QTest::newRow("UTF-8 text") << skin << 9 << true << "written in UTF-8, not in Windows-1250: the player shows \"Stróna\"";

@@ -78,8 +78,8 @@ echo "scale 2: window ${WW}x${WH} at $WX,$WY"
 
 # Buttons 0 (56 x 56 at 44,334) and 8 (28 x 28 at 586,22): the screen shows their @2x
 # pictures exactly, wherever the picture is not the key colour.
-for spec in "0 44 334 56" "8 586 22 28"; do
-  set -- $spec
+for place in "0 44 334 56" "8 586 22 28"; do
+  set -- $place
   n=$1 x=$((WX + 2 * $2)) y=$((WY + 2 * $3)) size=$((2 * $4))
   screen_ppm "${size}x${size}+${x}+${y}" "$WORK/shot$n.ppm"
   file_ppm "$skin_dir/${n}_A@2x.bmp" "$WORK/ref$n.ppm"
