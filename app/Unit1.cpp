@@ -8,6 +8,7 @@
 #include "controls/PointerRouter.h"
 #include "forms/FormActivation.h"
 #include "platform/Ansi.h"
+#include "platform/Application.h"
 #include "platform/Graphics.h"
 #include "platform/MediaPlayer.h"
 #include "skin/U_Blend.h"

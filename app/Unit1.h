@@ -5,6 +5,7 @@
 #include "controls/MenuTree.h"
 
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
