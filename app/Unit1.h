@@ -5,6 +5,7 @@
 #include "controls/MenuTree.h"
 
 #include <QPoint>
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -158,6 +159,8 @@ private:
     bool m_abandoned = false;
     QString m_endReason;
     bool m_placed = false;
+    // The outline in device pixels from the mask's partner, on a screen of pixel ratio 2.
+    std::optional<QRegion> m_deviceOutline;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "platform/Desktop.h"
+#include "platform/WindowShape.h"
 #include "skin/U_Blend.h"
 
 #include <QCloseEvent>
@@ -43,6 +44,8 @@ void TForm1::setVisible(bool visible)
         CenterOnDesktop(this);
     }
     QWidget::setVisible(visible);
+    if (visible && m_deviceOutline)
+        SetDeviceOutline(this, *m_deviceOutline);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -12,6 +12,7 @@
 #include "platform/Picture.h"
 #include "platform/WindowShape.h"
 #include "skin/BitToFrm.h"
+#include "skin/PartnerOutline.h"
 #include "skin/RoundRect.h"
 
 #include <QLabel>
@@ -217,7 +218,7 @@ void TForm1::LADUJ()
 void TForm1::showBackground()
 {
     if (FileExists(Tlo.TloFile)) {
-        gTlo->Obraz()->LoadFromFile(Tlo.TloFile);
+        gTlo->Obraz()->LoadWithPartner(Tlo.TloFile);
         gTlo->SetPicture(*gTlo->Obraz());
         resize(clampSide(Tlo.Width), clampSide(Tlo.Height));
     } else {
@@ -240,6 +241,9 @@ void TForm1::applyOutline()
             setMask(QRegion(-1, -1, 1, 1)); // nothing of the window is left to show
         else
             setMask(*region);
+        // On a screen of pixel ratio 2 the mask's partner gives a finer outline, set once the
+        // window exists (setVisible).
+        m_deviceOutline = PartnerOutline(Tlo.AlphaFile, mask.size(), size(), devicePixelRatioF(), MaxOutlineRects());
     } else {
         setMask(RoundRectRegion(width() + 1, height() + 1, Tlo.Corner));
     }
@@ -276,14 +280,14 @@ void TForm1::makeButtons()
         button->SetTag(int(i) + 4);
         connect(button, &TImage::OnMouseUp, this, &TForm1::BatonMouseUp, Qt::UniqueConnection);
         button->SetTransparent(rec.Transparent);
-        button->Obraz()->LoadFromFile(rec.FileA);
+        button->Obraz()->LoadWithPartner(rec.FileA);
         button->SetPicture(*button->Obraz());
         button->SetCzy_Over(rec.HasOver);
         if (rec.HasOver)
-            button->ObrazOver()->LoadFromFile(rec.FileB);
+            button->ObrazOver()->LoadWithPartner(rec.FileB);
         button->SetCzy_Click(rec.HasClick);
         if (rec.HasClick)
-            button->ObrazClick()->LoadFromFile(rec.FileC);
+            button->ObrazClick()->LoadWithPartner(rec.FileC);
         button->setGeometry(clampPlace(rec.Left), clampPlace(rec.Top), clampSide(rec.Width), clampSide(rec.Height));
         button->SetAutoSize(false);
         // A screen reader says the skin's name of the button, or else what it does.

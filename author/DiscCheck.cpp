@@ -82,6 +82,7 @@ private:
     void checkScreenshot(const QByteArray &path, const QString &file, int line);
     void checkMusic(const QByteArray &path, const QString &file, int line);
     void checkBox(const QRect &box, const QString &what, const QString &file, int line);
+    void checkPartners(const QString &skinDir);
 
     TCheckOptions m_options;
     QString m_display;
@@ -613,6 +614,45 @@ void Checker::checkSkin()
         const auto m = pictureName.match(entry);
         if (m.hasMatch() && m.captured(1).toULongLong() >= skin.ButtonRecs.size())
             m_p.Warning(display(skinDir + entry), 0, QStringLiteral("belongs to no button: the skin has %1 button(s)").arg(skin.ButtonRecs.size()));
+    }
+    checkPartners(skinDir);
+}
+
+void Checker::checkPartners(const QString &skinDir)
+{
+    // High-resolution partners "X@2x.ext": the player uses one only where it decodes and is
+    // exactly twice the size of X.ext, and otherwise draws X.ext scaled, without a word.
+    const QDir dir(LocalPath(m_root + skinDir));
+    static const QRegularExpression partnerName(QStringLiteral("^(.+)@2x(\\.[^.]*)?$"));
+    for (const QString &entry : dir.entryList(QDir::Files, QDir::Name)) {
+        const auto m = partnerName.match(entry);
+        if (!m.hasMatch())
+            continue;
+        const QString shown = display(skinDir + entry);
+        const QString base = m.captured(1) + m.captured(2);
+        if (!dir.exists(base)) {
+            m_p.Warning(shown, 0, QStringLiteral("is the high-resolution partner of %1, which is missing: the player never shows it")
+                                      .arg(display(skinDir + base)));
+            continue;
+        }
+        QImage picture;
+        try {
+            picture = LoadPictureFile(dir.filePath(base));
+        } catch (...) {
+            continue; // its own check says what is wrong with it
+        }
+        try {
+            const QImage partner = LoadPictureFile(dir.filePath(entry));
+            const QString problem = PartnerSizeProblem(picture.size(), partner.size());
+            if (!problem.isEmpty())
+                m_p.Warning(shown, 0, QStringLiteral("is %1 (twice %2): the player ignores it and scales %2")
+                                          .arg(problem, display(skinDir + base)));
+        } catch (const Exception &e) {
+            m_p.Warning(shown, 0, QStringLiteral("does not decode (%1): the player ignores it and scales %2")
+                                      .arg(MessageText(e), display(skinDir + base)));
+        } catch (const std::bad_alloc &) {
+            m_p.Warning(shown, 0, QStringLiteral("is too large to decode: the player ignores it and scales %1").arg(display(skinDir + base)));
+        }
     }
 }
 

@@ -4,6 +4,12 @@
 
 #include <QWidget>
 
+class QPainter;
+
+// Draws a picture at its logical size from the painter's origin, sharp or smoothly scaled for
+// the device's pixel ratio (see TImage::paintEvent).
+void DrawPicture(QPainter &painter, const TPicture &picture, bool transparent);
+
 // A picture control: paints its displayed picture at natural size from its top-left corner.
 // The displayed picture is prepared when it is set; painting only draws it.
 class TImage : public QWidget

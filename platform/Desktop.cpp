@@ -91,10 +91,15 @@ void CenterOnDesktop(QWidget *window)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (screen)
-        CenterOn(window, screen->virtualGeometry());
+        CenterOn(window, screen->virtualGeometry(), screen->availableVirtualGeometry());
 }
 
 void CenterOn(QWidget *window, const QRect &area)
+{
+    CenterOn(window, area, QRect());
+}
+
+void CenterOn(QWidget *window, const QRect &area, const QRect &free)
 {
     QSize size = window->frameGeometry().size();
     QPoint inside; // where move() puts the window's own top-left within its frame
@@ -105,7 +110,14 @@ void CenterOn(QWidget *window, const QRect &area)
         size = window->size().grownBy(frame);
         inside = QPoint(frame.left(), frame.top());
     }
-    const int x = std::max(0, (area.width() - size.width()) / 2);
-    const int y = std::max(0, (area.height() - size.height()) / 2);
-    window->move(QPoint(area.left() + x, area.top() + y) + inside);
+    int x = area.left() + std::max(0, (area.width() - size.width()) / 2);
+    int y = area.top() + std::max(0, (area.height() - size.height()) / 2);
+    // Larger than the free part of the screen (without the desktop's panels, in logical
+    // pixels at the screen's scale) on an axis: the frame starts at that part's edge, so that
+    // its top-left corner stays on the screen and reachable.
+    if (free.isValid() && size.width() > free.width())
+        x = free.left();
+    if (free.isValid() && size.height() > free.height())
+        y = free.top();
+    window->move(QPoint(x, y) + inside);
 }

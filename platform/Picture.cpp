@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -182,15 +184,97 @@ void TPicture::LoadFromFile(const QString &path)
     SetImage(image, bitmap);
 }
 
-void TPicture::SetImage(const QImage &image, bool isBitmap)
+namespace {
+
+// A bitmap with the colour of its bottom-left pixel left out, keyed at its own resolution
+// before any scaling, so that no key colour is blended into the edges when it is scaled.
+QPixmap keyedPixmap(const QImage &image, const QPixmap &pixmap)
+{
+    const QRgb key = image.pixel(0, image.height() - 1);
+    QPixmap keyed = pixmap;
+    keyed.setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskInColor)));
+    return keyed;
+}
+
+} // namespace
+
+void TPicture::SetImages(const QImage &image, const QImage &image2x, bool isBitmap)
 {
     m_image = image;
     m_isBitmap = isBitmap;
     m_pixmap = QPixmap::fromImage(image);
     m_keyed = QPixmap();
-    if (isBitmap && !image.isNull()) {
-        const QRgb key = image.pixel(0, image.height() - 1);
-        m_keyed = m_pixmap;
-        m_keyed.setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskInColor)));
+    if (isBitmap && !image.isNull())
+        m_keyed = keyedPixmap(image, m_pixmap);
+    m_image2x = QImage();
+    m_pixmap2x = QPixmap();
+    m_keyed2x = QPixmap();
+    if (image.isNull() || image2x.isNull() || !PartnerSizeProblem(image.size(), image2x.size()).isEmpty())
+        return;
+    m_image2x = image2x;
+    m_pixmap2x = QPixmap::fromImage(image2x);
+    m_pixmap2x.setDevicePixelRatio(2);
+    if (isBitmap) {
+        m_keyed2x = keyedPixmap(image2x, m_pixmap2x);
+        m_keyed2x.setDevicePixelRatio(2);
     }
+}
+
+void TPicture::LoadWithPartner(const QString &path)
+{
+    const TPicturePair pair = LoadPicturePair(path, HighDpiScreen());
+    SetImages(pair.image, pair.image2x, pair.isBitmap);
+}
+
+QString PartnerPath(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype at = dot > slash ? dot : path.size();
+    return path.left(at) + QStringLiteral("@2x") + path.mid(at);
+}
+
+QString PartnerSizeProblem(const QSize &picture, const QSize &partner)
+{
+    if (partner == picture * 2)
+        return {};
+    return QStringLiteral("%1 × %2 pixels, not %3 × %4")
+        .arg(partner.width())
+        .arg(partner.height())
+        .arg(picture.width() * 2)
+        .arg(picture.height() * 2);
+}
+
+QString ExistingPartner(const QString &contentPath)
+{
+    // Beside the file the picture's path names (its letter case resolved once), under exactly
+    // that name with "@2x": no folder is searched again for each picture.
+    const QString partner = PartnerPath(LocalPath(contentPath));
+    return QFileInfo(partner).isFile() ? partner : QString();
+}
+
+bool HighDpiScreen()
+{
+    if (!qGuiApp)
+        return false;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [](const QScreen *s) { return s->devicePixelRatio() >= 1.5; });
+}
+
+TPicturePair LoadPicturePair(const QString &path, bool withPartner)
+{
+    TPicturePair pair;
+    pair.image = LoadPictureFile(path, &pair.isBitmap);
+    const QString partner = withPartner ? ExistingPartner(path) : QString();
+    if (partner.isEmpty())
+        return pair;
+    try {
+        QImage image2x = LoadPictureFile(partner);
+        pair.partnerProblem = PartnerSizeProblem(pair.image.size(), image2x.size());
+        if (pair.partnerProblem.isEmpty())
+            pair.image2x = std::move(image2x);
+    } catch (const EInvalidGraphic &error) {
+        pair.partnerProblem = QString::fromUtf8(error.what());
+    }
+    return pair;
 }

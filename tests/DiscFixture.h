@@ -56,6 +56,15 @@ public:
         Write(relative, lines.join('\n'));
     }
 
+    // The sample disc's second skin: the window's outline from the mask picture (corner -1 in
+    // place of the skin's own corner).
+    void UseMaskOutline() const
+    {
+        const QByteArray first = Read(QStringLiteral("Dane/Skin.vnls")).split('\n').value(0);
+        const qsizetype end = first.indexOf('\x04');
+        ReplaceLine(QStringLiteral("Dane/Skin.vnls"), 0, first.left(1) + "-1" + first.mid(end).chopped(first.endsWith('\r') ? 1 : 0));
+    }
+
 private:
     QTemporaryDir m_dir;
 };

@@ -14,6 +14,7 @@
 #include "platform/WindowShape.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -409,6 +410,8 @@ private slots:
         QFETCH(bool, skinApplied);
         QFETCH(int, boxes);
         DiscFixture disc;
+        if (file.contains(QLatin1String("TLO_Alpha")))
+            disc.UseMaskOutline(); // the mask is read only for its outline
         disc.Write(file, bytes);
         auto form = start(disc);
         // The loader's error, naming the file; a BMP cut short is read as far as it goes.
@@ -431,6 +434,7 @@ private slots:
     {
         QFETCH(QSize, maskSize);
         DiscFixture disc;
+        disc.UseMaskOutline();
         QImage mask(maskSize, QImage::Format_RGB32);
         mask.fill(Qt::white);
         disc.Write("Dane/Skin/TLO_Alpha.jpg", jpegOf(mask));
@@ -504,8 +508,8 @@ private slots:
     void emptyMusic()
     {
         DiscFixture disc;
-        for (const char *name : {"Muzyka/Poranek.mid", "Muzyka/Walc.mid", "Muzyka/Fale.ogg"})
-            disc.Write(QString::fromLatin1(name), QByteArray());
+        for (const QString &name : QDir(disc.Root() + QStringLiteral("Muzyka")).entryList(QDir::Files))
+            disc.Write(QStringLiteral("Muzyka/") + name, QByteArray());
         auto form = start(disc);
         // The track that cannot be opened is reported once and the music stays off.
         QCOMPARE(m_boxes.size(), 1);

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "skin/U_Blend.h"
 
+#include <QDir>
 #include <QSet>
 #include <QTimer>
 #include <QtEndian>
@@ -146,7 +147,8 @@ private slots:
     {
         DiscFixture disc;
         auto form = start(disc);
-        QCOMPARE(form->MusicList.size(), 3);
+        // Every track of the sample disc is in its menu.
+        QCOMPARE(form->MusicList.size(), QDir(disc.Root() + QStringLiteral("Muzyka")).entryList(QDir::Files).size());
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(form->MP->IsOpen());
         QVERIFY(tracks(*form).contains(form->MP->FileName()));

@@ -221,6 +221,8 @@ private slots:
         QFETCH(int, nodes);
         QFETCH(QSize, size);
         DiscFixture disc;
+        if (file.contains(QLatin1String("TLO_Alpha")))
+            disc.UseMaskOutline(); // the mask is read only for its outline
         disc.Write(file, bytes);
         auto form = start(disc);
         QCOMPARE(m_boxes.size(), 1);

@@ -5,6 +5,7 @@
 #include "author/DiscCheck.h"
 #include "author/DiscTool.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,11 @@ private slots:
         m_disc.Write(QStringLiteral("Dane/Skin/TLO_Alpha.jpg"), m_disc.Read(QStringLiteral("Zrzuty/powitanie.jpg")));
         m_disc.Write(QStringLiteral("Dane/Skin/2_B.bmp"), QByteArray("BM this is no bitmap"));
         m_disc.Remove(QStringLiteral("Dane/Skin/3_C.bmp"));
+        // High-resolution partners: one of the wrong size, one without its picture.
+        QImage small(5, 5, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QVERIFY(small.save(m_disc.Path(QStringLiteral("Dane/Skin/0_A@2x.bmp")), "BMP"));
+        QVERIFY(small.save(m_disc.Path(QStringLiteral("Dane/Skin/ramka@2x.bmp")), "BMP"));
         m_found = CheckDisc(m_disc.Root());
     }
 
@@ -68,6 +74,10 @@ private slots:
         QTest::newRow("button outside") << skin << 6 << true << "button 1 \"Zrzut\" (left 700";
         QTest::newRow("picture does not decode") << skin << 7 << true << "hover picture";
         QTest::newRow("click picture missing") << skin << 8 << true << "has no click picture";
+        QTest::newRow("partner of the wrong size") << QStringLiteral("Dane/Skin/0_A@2x.bmp") << 0 << false
+                                                   << "is 5 × 5 pixels, not ";
+        QTest::newRow("partner without its picture") << QStringLiteral("Dane/Skin/ramka@2x.bmp") << 0 << false
+                                                     << "/Dane/Skin/ramka.bmp, which is missing: the player never shows it";
         QTest::newRow("UTF-8 text") << skin << 9 << true << "written in UTF-8, not in Windows-1250: the player shows \"Stróna\"";
     }
     void everyMistake()

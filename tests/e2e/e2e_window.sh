@@ -5,6 +5,9 @@ source "$(dirname "$0")/lib.sh"
 start_x
 
 disc=$(copy_disc)
+# The sample disc's second skin: the window's outline from its mask (corner -1).
+skin="$disc/Dane/Skin.vnls"
+{ printf '\x01-1\x04420\x04640\x04\r\n'; tail -n +2 "$skin"; } >"$WORK/skin" && cp "$WORK/skin" "$skin"
 run_player "$disc"
 win=$(wait_window) || fail "no window mapped; log: $(cat "$WORK/player.log")"
 sleep 1

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the sample disc's background music into demo/disc/Muzyka.
 
-Two MIDI tunes written event by event, and one piece synthesised sample by sample and
-encoded to Ogg Vorbis with oggenc (vorbis-tools). The outputs are committed; run this
+Two MIDI tunes written event by event, one piece synthesised sample by sample and
+encoded to Ogg Vorbis with oggenc (vorbis-tools), and a short chime kept as plain WAV. The outputs are committed; run this
 again only after changing a tune.
 """
 import math
@@ -147,10 +147,30 @@ def fale(path, seconds=16.0, rate=22050):
         w.writeframes(b"".join(struct.pack("<h", max(-32767, min(32767, int(v * 26000)))) for v in out))
 
 
+def dzwonki(path, seconds=6.0, rate=11025):
+    """A few bell strokes, mono, 8 bits: small enough to keep uncompressed."""
+    frames = int(seconds * rate)
+    out = [0.0] * frames
+    for n, note in enumerate(["E5", "C5", "D5", "G4", "G4", "D5", "E5", "C5"]):
+        freq = 440.0 * 2 ** ((pitch(note) - 69) / 12)
+        start = int(n * 0.6 * rate)
+        for i in range(min(int(2.0 * rate), frames - start)):
+            x = i / rate
+            env = math.exp(-2.5 * x) * min(1.0, i / 30)
+            out[start + i] += 0.3 * env * (math.sin(2 * math.pi * freq * x)
+                                           + 0.4 * math.sin(2 * math.pi * 2.76 * freq * x))
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(1)
+        w.setframerate(rate)
+        w.writeframes(bytes(max(0, min(255, 128 + int(v * 120))) for v in out))
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
     poranek()
     walc()
+    dzwonki(OUT / "Dzwonki.wav")
     if not shutil.which("oggenc"):
         sys.exit("oggenc (vorbis-tools) is needed for Fale.ogg")
     with tempfile.TemporaryDirectory() as tmp:
