@@ -13,6 +13,7 @@
 #include "platform/Graphics.h"
 #include "platform/MediaPlayer.h"
 #include "skin/U_Blend.h"
+#include "ui_Unit1.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -35,13 +36,12 @@ TForm1 *Form1 = nullptr;
 namespace {
 
 const QString kTitle = ProgramTitle();
-constexpr int kDesignWidth = 353;
-constexpr int kDesignHeight = 168;
 
 } // namespace
 
 TForm1::TForm1(const QString &rootDir, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_ui(std::make_unique<Ui::TForm1>())
 {
     RootDir = IncludeTrailingPathDelimiter(rootDir);
     Form1 = this;
@@ -59,38 +59,37 @@ TForm1::~TForm1()
 
 void TForm1::buildControls()
 {
-    setObjectName(QStringLiteral("Form1"));
+    // The controls, their names and their design-time places are in Unit1.ui; what follows
+    // are the fonts, colours, the model and the connections to the handlers.
+    m_ui->setupUi(this);
+    gTlo = m_ui->gTlo;
+    Image1 = m_ui->Image1;
+    gNazwa = m_ui->gNazwa;
+    gMenu = m_ui->gMenu;
+    gOpis = m_ui->gOpis;
+    Uruchom = m_ui->Uruchom;
+    Kopiuj1 = m_ui->Kopiuj1;
+    Screenshot1 = m_ui->Screenshot1;
+
     // The desktop's task bar shows the window's title: the application's.
     setWindowTitle(ProgramTitle());
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
-    setAutoFillBackground(true);
     QFont font = this->font();
     SetFontName(font, "Arial");
     SetFontHeight(font, -13);
     setFont(font);
-    resize(kDesignWidth, kDesignHeight);
     SetAlphaBlendValue(this, 0);
 
-    gTlo = new TBatonG(this);
-    gTlo->setObjectName(QStringLiteral("gTlo"));
     gTlo->SetCzy_Click(false);
     gTlo->SetCzy_Over(false);
-    gTlo->setFocusPolicy(Qt::NoFocus);
-    gTlo->setAccessibleName(QStringLiteral("Tło"));
     connect(gTlo, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
-
-    Image1 = new TImage(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAccessibleName(QStringLiteral("Tło"));
     connect(Image1, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
     gTlo->installEventFilter(this);
     Image1->installEventFilter(this);
 
-    gNazwa = new QLabel(QStringLiteral("Nazwa CD"), this);
-    gNazwa->setObjectName(QStringLiteral("gNazwa"));
     QFont nazwaFont = gNazwa->font();
     SetFontName(nazwaFont, "MS Sans Serif");
     SetFontHeight(nazwaFont, -19);
@@ -98,20 +97,9 @@ void TForm1::buildControls()
     QPalette nazwaPal = gNazwa->palette();
     nazwaPal.setColor(QPalette::WindowText, Qt::white);
     gNazwa->setPalette(nazwaPal);
-    gNazwa->setProperty("Tag", 1);
-    gNazwa->setTextFormat(Qt::PlainText); // the disc's title is text, never markup
-    gNazwa->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The title's design-time place keeps its corner; its size follows the text and font.
+    gNazwa->adjustSize();
 
-    gMenu = new TMenuTree(this);
-    gMenu->setObjectName(QStringLiteral("gMenu"));
-    gMenu->setProperty("Tag", 2);
-    gMenu->setFrameShape(QFrame::NoFrame);
-    gMenu->setHeaderHidden(true);
-    gMenu->setIndentation(19);
-    gMenu->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    gMenu->setSelectionMode(QAbstractItemView::SingleSelection);
-    gMenu->setUniformRowHeights(true);
-    gMenu->setAccessibleName(QStringLiteral("Menu"));
     m_model = new TMenuTreeModel(this);
     gMenu->setModel(m_model);
     connect(gMenu->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::gMenuChange);
@@ -120,28 +108,8 @@ void TForm1::buildControls()
     connect(gMenu, &TMenuTree::OnDblClick, this, &TForm1::gMenuDblClick);
     connect(gMenu, &TMenuTree::OnRunKey, this, &TForm1::UruchomClick);
 
-    gOpis = new QPlainTextEdit(this);
-    gOpis->setObjectName(QStringLiteral("gOpis"));
-    gOpis->setProperty("Tag", 3);
-    gOpis->setFrameShape(QFrame::NoFrame);
-    gOpis->setReadOnly(true);
-    gOpis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    gOpis->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    gOpis->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     gOpis->viewport()->setCursor(Qt::ArrowCursor);
     gOpis->setPlainText(kTitle);
-    gOpis->setAccessibleName(QStringLiteral("Opis"));
-    // The keyboard scrolls the description, and the caret shows where the focus is.
-    gOpis->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    gOpis->setFocusPolicy(Qt::StrongFocus);
-    setTabOrder(gMenu, gOpis);
-
-    // Design-time places, which the skin replaces; a window whose skin never came keeps them:
-    // the title over the tree and the pane side by side.
-    gNazwa->move(8, 8);
-    gNazwa->adjustSize();
-    gMenu->setGeometry(8, 36, 161, 124);
-    gOpis->setGeometry(177, 36, 168, 124);
 
     // Right and middle releases, and the pictures while those buttons are held, reach the
     // picture control under the pointer.
@@ -152,12 +120,10 @@ void TForm1::buildControls()
 
     PopMenu = new QMenu(this);
     PopMenu->setObjectName(QStringLiteral("PopMenu"));
-    Uruchom = PopMenu->addAction(QStringLiteral("Uruchom"), this, &TForm1::UruchomClick);
-    Uruchom->setObjectName(QStringLiteral("Uruchom"));
-    Kopiuj1 = PopMenu->addAction(QStringLiteral("Kopiuj na dysk"), this, &TForm1::Kopiuj1Click);
-    Kopiuj1->setObjectName(QStringLiteral("Kopiuj1"));
-    Screenshot1 = PopMenu->addAction(QStringLiteral("Screenshot"), this, &TForm1::Screenshot1Click);
-    Screenshot1->setObjectName(QStringLiteral("Screenshot1"));
+    PopMenu->addActions({Uruchom, Kopiuj1, Screenshot1});
+    connect(Uruchom, &QAction::triggered, this, &TForm1::UruchomClick);
+    connect(Kopiuj1, &QAction::triggered, this, &TForm1::Kopiuj1Click);
+    connect(Screenshot1, &QAction::triggered, this, &TForm1::Screenshot1Click);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -25,6 +25,9 @@ class TImage;
 class TMediaPlayer;
 class TMenuTreeModel;
 class TStartAhead;
+namespace Ui {
+class TForm1;
+}
 
 using TGBatonArray = std::vector<TBatonG *>;
 
@@ -54,7 +57,7 @@ public:
 };
 
 // The main window: reads the disc's menu and skin at creation, wears the skin, and carries
-// out what the user clicks. Its controls and handlers are in Unit1.cpp; start-up, the content
+// out what the user clicks. Its controls are stored in Unit1.ui, its handlers are in Unit1.cpp; start-up, the content
 // files and LADUJ in Unit1Load.cpp; Funkcja, RunFile and Muzykuj in Unit1Commands.cpp; the
 // fades and activation in Unit1Fade.cpp.
 class TForm1 final : public QWidget
@@ -149,6 +152,7 @@ private:
     void makeButtons();
     void orderTabs();
 
+    std::unique_ptr<Ui::TForm1> m_ui;
     std::unique_ptr<TCommandWindows> m_ownWindows;
     TCommandWindows *m_windows = nullptr;
     TTreeNodes m_nodes;

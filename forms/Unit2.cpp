@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/Paths.h"
 #include "platform/Picture.h"
+#include "ui_Unit2.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,14 +19,12 @@ constexpr uint8_t kFadeStep = 30;
 TForm2::TForm2(QWidget *parent)
     : TFadingWindow(parent, Qt::Dialog | Qt::FramelessWindowHint, QStringLiteral("Form2"), kFadeStep)
 {
-    setWindowTitle(QStringLiteral("Screenshot"));
-    setModal(true);
-    Img = new TImage(this);
-    Img->setObjectName(QStringLiteral("Img"));
+    // The picture, its place inside the frame and the window's first size are in Unit2.ui.
+    Ui::TForm2 ui;
+    ui.setupUi(this);
+    Img = ui.Img;
     Img->SetAutoSize(true);
-    Img->move(kBorderWidth, kBorderWidth);
     connect(Img, &TImage::OnClick, this, &TForm2::ImgClick);
-    resize(Img->width() + 2 * kBorderWidth, Img->height() + 2 * kBorderWidth);
 }
 
 TForm2::~TForm2()
