@@ -106,6 +106,8 @@ public:
 
     void LoadMenu();
     void LoadSkin();
+    template <typename Read, typename Keep>
+    void readKeeping(const QString &path, Read read, Keep keep);
     void LADUJ();
     void Muzykuj(bool on);
     void Funkcja(uint8_t code, int32_t index);

@@ -143,6 +143,25 @@ void TForm1::FormCreate()
     }
 }
 
+// Reads one content file: `read` says whether the file is missing, which abandons the start-up;
+// `keep` takes over whatever was read, also when reading stopped at an error (which then goes on).
+template <typename Read, typename Keep>
+void TForm1::readKeeping(const QString &path, Read read, Keep keep)
+{
+    bool missing = false;
+    try {
+        missing = read();
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
+    if (missing) {
+        m_abandoned = true;
+        m_endReason = path + QStringLiteral(": no such file");
+    }
+}
+
 void TForm1::LoadMenu()
 {
     TMenuContent content;
@@ -167,16 +186,7 @@ void TForm1::LoadMenu()
     m_model->SetNodes(nullptr);
     m_nodes.Clear();
     const QString path = LocalPath(DataDir + QStringLiteral("Menu.vnlm"));
-    try {
-        if (ReadMenuFile(path, content) == TLoadResult::Missing) {
-            m_abandoned = true;
-            m_endReason = path + QStringLiteral(": no such file");
-        }
-    } catch (...) {
-        keep();
-        throw;
-    }
-    keep();
+    readKeeping(path, [&] { return ReadMenuFile(path, content) == TLoadResult::Missing; }, keep);
 }
 
 void TForm1::LoadSkin()
@@ -193,16 +203,7 @@ void TForm1::LoadSkin()
 
     TFontSink fonts(*this);
     const QString path = LocalPath(DataDir + QStringLiteral("Skin.vnls"));
-    try {
-        if (ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing) {
-            m_abandoned = true;
-            m_endReason = path + QStringLiteral(": no such file");
-        }
-    } catch (...) {
-        keep();
-        throw;
-    }
-    keep();
+    readKeeping(path, [&] { return ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing; }, keep);
 }
 
 void TForm1::LADUJ()

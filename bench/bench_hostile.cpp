@@ -17,6 +17,8 @@
 #include "platform/MediaPlayer.h"
 #include "platform/Picture.h"
 
+#include "ChildRun.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -33,14 +35,12 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
 
-extern char **environ;
 
 namespace {
 
@@ -319,33 +319,12 @@ struct Result
 
 bool measure(const char *self, const char *role, const QString &path, const QString &disc, Result &out)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const QByteArray file = QFile::encodeName(path);
-    const QByteArray folder = QFile::encodeName(disc);
-    char *args[] = {const_cast<char *>(self), const_cast<char *>("--child"), const_cast<char *>(role),
-                    const_cast<char *>(file.constData()), const_cast<char *>(folder.constData()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return false;
-    }
+    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string folder = QFile::encodeName(disc).toStdString();
     std::string output;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(got));
-    close(pipeFds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (!RunChild(self, {self, "--child", role, file, folder}, output, status))
+        return false;
     long long wall = 0, cpu = 0;
     int consumed = 0;
     if (!WIFEXITED(status)

@@ -18,6 +18,8 @@
 #include "platform/Application.h"
 #include "platform/Paths.h"
 
+#include "ChildRun.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,11 +39,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
 
 namespace {
 
@@ -192,31 +192,11 @@ bool discWithMusic(const QString &disc, const QString &copy, const QByteArray &s
 // Starts this program in a role and waits for its first frame.
 bool sample(const char *self, const char *role, const std::string &disc, Sample &out)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char *args[] = {const_cast<char *>(self), const_cast<char *>(role), const_cast<char *>(disc.c_str()), nullptr};
-    pid_t pid = 0;
-    const long long started = monotonicNs();
-    const int rc = posix_spawn(&pid, self, &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return false;
-    }
     std::string output;
-    char buffer[256];
-    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(got));
-    close(pipeFds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    const long long started = monotonicNs();
+    if (!RunChild(self, {self, role, disc}, output, status))
+        return false;
     long long painted = 0;
     long kib = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
