@@ -15,13 +15,8 @@ skin_dir="$disc/Dane/Skin"
 # The pixels of a picture file or a screen area as "w h" and then r g b bytes (binary PPM).
 screen_ppm() { import -window root -crop "$1" +repage -depth 8 ppm:"$2"; }
 file_ppm() { convert "$1" -depth 8 ppm:"$2"; }
-
-# Compares two PPM files of one size: prints the count of pixels that differ by more than
-# $3 in a channel, over pixels that are not magenta (the key colour) in the reference ($1).
-# With $4 = "inner" only the middle part (a margin of a quarter on each side) is compared.
-compare_ppm() {
-  python3 - "$1" "$2" "$3" "${4:-all}" <<'PY'
-import sys
+# read(path) -> (w, h, pixels) of a binary PPM, for the Python checks below (PYTHONPATH=$WORK).
+cat >"$WORK/ppm.py" <<'PY'
 def read(path):
     data = open(path, "rb").read()
     parts, pos = [], 0
@@ -34,6 +29,15 @@ def read(path):
         parts.append(data[pos:end]); pos = end
     w, h = int(parts[1]), int(parts[2])
     return w, h, data[pos + 1:pos + 1 + 3 * w * h]
+PY
+
+# Compares two PPM files of one size: prints the count of pixels that differ by more than
+# $3 in a channel, over pixels that are not magenta (the key colour) in the reference ($1).
+# With $4 = "inner" only the middle part (a margin of a quarter on each side) is compared.
+compare_ppm() {
+  PYTHONPATH="$WORK" python3 - "$1" "$2" "$3" "${4:-all}" <<'PY'
+import sys
+from ppm import read
 rw, rh, ref = read(sys.argv[1])
 sw, sh, got = read(sys.argv[2])
 if (rw, rh) != (sw, sh):
@@ -110,22 +114,11 @@ skin="$disc/Dane/Skin.vnls"
 { printf '\x01-1\x04420\x04640\x04\r\n'; tail -n +2 "$skin"; } >"$WORK/skin" && cp "$WORK/skin" "$skin"
 file_ppm "$skin_dir/TLO_Alpha.jpg" "$WORK/mask1.ppm"
 file_ppm "$skin_dir/TLO_Alpha@2x.jpg" "$WORK/mask2.ppm"
-python3 - "$WORK/mask1.ppm" "$WORK/mask2.ppm" >"$WORK/outline-points" <<'PY'
+PYTHONPATH="$WORK" python3 - "$WORK/mask1.ppm" "$WORK/mask2.ppm" >"$WORK/outline-points" <<'PY'
 import sys
-def read(path):
-    data = open(path, "rb").read()
-    parts, pos = [], 0
-    while len(parts) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        parts.append(data[pos:end]); pos = end
-    w, h = int(parts[1]), int(parts[2])
-    return w, data[pos + 1:]
-w1, m1 = read(sys.argv[1])
-w2, m2 = read(sys.argv[2])
+from ppm import read
+w1, _, m1 = read(sys.argv[1])
+w2, _, m2 = read(sys.argv[2])
 def level(m, w, x, y):
     i = 3 * (y * w + x)
     return max(m[i:i + 3])
