@@ -1,6 +1,7 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/Ahead.h"
+#include "platform/ModuleCheck.h"
 #include "platform/MusicFile.h"
 #include "platform/Paths.h"
 
@@ -103,6 +104,7 @@ qint64 secondsToMs(double seconds)
 // A file's music, read and ready to play, and whether reading it opened the output.
 struct TLoadedMusic
 {
+    QByteArray bytes; // what the music was read from, when read from memory; goes after it
     std::unique_ptr<Mix_Music, decltype(&Mix_FreeMusic)> music{nullptr, &Mix_FreeMusic};
     bool openedAudio = false;
     std::exception_ptr error;
@@ -122,7 +124,24 @@ TLoadedMusic loadMusic(const QString &fileName)
         if (!refused.isEmpty())
             throw EMCIDeviceError(refused);
         loaded.openedAudio = openAudio();
-        loaded.music.reset(Mix_LoadMUS(QFile::encodeName(fileName).constData()));
+        const TMusicKind kind = MusicKindOfFile(fileName);
+        if (kind == TMusicKind::Module || kind == TMusicKind::Unknown) {
+            // Read as a module only once a child has read it so without harm, and from the
+            // very bytes the child read.
+            int frequency = MIX_DEFAULT_FREQUENCY;
+            int channels = 2;
+            Mix_QuerySpec(&frequency, nullptr, &channels);
+            TCheckedModule module = CheckModule(fileName, frequency, channels);
+            if (!module.Refused.isEmpty())
+                throw EMCIDeviceError(module.Refused);
+            loaded.bytes = std::move(module.Bytes);
+            SDL_RWops *memory = SDL_RWFromConstMem(loaded.bytes.constData(), int(loaded.bytes.size()));
+            if (!memory)
+                throw mixerError();
+            loaded.music.reset(Mix_LoadMUSType_RW(memory, MUS_MOD, SDL_TRUE));
+        } else {
+            loaded.music.reset(Mix_LoadMUS(QFile::encodeName(fileName).constData()));
+        }
         if (!loaded.music)
             throw mixerError();
     } catch (...) {
@@ -137,8 +156,9 @@ TLoadedMusic loadMusic(const QString &fileName)
 // timed by a clock while they play, and their length becomes known when they end.
 struct TMediaPlayer::Device
 {
-    explicit Device(Mix_Music *music)
+    Device(Mix_Music *music, QByteArray bytes)
         : music(music)
+        , bytes(std::move(bytes))
     {
         ++g_devices;
         const double duration = Mix_MusicDuration(music);
@@ -169,6 +189,7 @@ struct TMediaPlayer::Device
     }
 
     Mix_Music *music;
+    const QByteArray bytes; // outlives the music read from it
     qint64 lengthMs;
     bool started = false;
     bool paused = false;
@@ -241,7 +262,7 @@ void TMediaPlayer::Open()
     }
     if (loaded.error)
         std::rethrow_exception(loaded.error);
-    m_device = std::make_unique<Device>(loaded.music.release());
+    m_device = std::make_unique<Device>(loaded.music.release(), std::move(loaded.bytes));
 }
 
 void TMediaPlayer::Play()

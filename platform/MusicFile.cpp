@@ -331,6 +331,12 @@ TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head)
     return TMusicKind::Module; // what nothing else claims is tried as a module
 }
 
+TMusicKind MusicKindOfFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return MusicKindOf(fileName, file.open(QIODevice::ReadOnly) ? file.read(kHeadBytes) : QByteArray());
+}
+
 QByteArray CheckMusicFile(const QString &fileName)
 {
     QFile file(fileName);

@@ -84,6 +84,7 @@ private slots:
         QTest::newRow("ogg") << Fixture("tone.ogg") << qint64(290) << qint64(310);
         QTest::newRow("mp3") << Fixture("tone.mp3") << qint64(290) << qint64(400);
         QTest::newRow("flac") << Fixture("tone.flac") << qint64(250) << qint64(250);
+        QTest::newRow("module") << Fixture("tune.mod") << qint64(1000) << qint64(1000);
         // Half a second of notes and the synthesiser's tail, measured by the player's clock.
         QTest::newRow("midi") << Fixture("tune.mid") << qint64(400) << qint64(10000);
     }
@@ -190,6 +191,7 @@ private slots:
         QTest::newRow("garbage midi") << Fixture("garbage.mid");
         QTest::newRow("truncated ogg") << Fixture("truncated.ogg");
         QTest::newRow("truncated midi") << Fixture("truncated.mid");
+        QTest::newRow("garbage of no kind") << Fixture("garbage.bin");
         QTest::newRow("folder") << QStringLiteral(VORNELLE_FIXTURES "/music");
         QTest::newRow("empty name") << QString();
     }
@@ -216,6 +218,39 @@ private slots:
         mp.SetFileName(Fixture("tone.ogg"));
         mp.Open();
         QVERIFY(mp.IsOpen());
+    }
+
+    // A file the module library would crash on is read by a child first and refused, each
+    // time it comes round; the player plays on with the next file.
+    void damagedModuleIsRefused_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("s3m") << QStringLiteral("s3m");
+        QTest::newRow("mod") << QStringLiteral("mod");
+        QTest::newRow("it") << QStringLiteral("it");
+    }
+
+    void damagedModuleIsRefused()
+    {
+        QFETCH(QString, extension);
+        const QString path = m_dir.filePath(QStringLiteral("damaged.") + extension);
+        QFile::remove(path);
+        QVERIFY(QFile::copy(Fixture("damaged.s3m"), path));
+        TMediaPlayer mp;
+        for (int round = 0; round < 2; ++round) {
+            mp.SetFileName(path);
+            try {
+                mp.Open();
+                QFAIL("opened");
+            } catch (const EMCIDeviceError &e) {
+                QCOMPARE(e.Message(), QStringLiteral("Module file is damaged"));
+            }
+            QVERIFY(!mp.IsOpen());
+        }
+        mp.SetFileName(Fixture("tune.mod"));
+        mp.Open();
+        mp.Play();
+        QVERIFY(mp.Position() != mp.Length());
     }
 
     // Headers the mixer's WAVE and AIFF readers would take as they are: refused before the
