@@ -134,7 +134,7 @@ private slots:
     void stopKeepsThePositionAndPlayGoesOn_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("wav") << Fixture("tone.wav");
+        QTest::newRow("wav") << Fixture("long.wav");
         QTest::newRow("midi") << Fixture("tune.mid");
     }
 
