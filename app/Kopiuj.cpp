@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace {
@@ -46,11 +47,11 @@ QString doneNote(const TCopyResult &result)
 
 } // namespace
 
-void TForm1::Kopiuj(const QString &contentFolder)
+void TForm1::Kopiuj(const TContentPath &contentFolder)
 {
     const QString caption = ProgramTitle();
     // Shown and copied as the local folder it names, with the separators of this system.
-    const QString folder = LocalPath(contentFolder);
+    const QString folder = contentFolder.Local();
     // The chooser is made on first use and then kept with everything the user did in it.
     if (!F_Folder)
         F_Folder = new TF_Folder(this);
@@ -60,7 +61,7 @@ void TForm1::Kopiuj(const QString &contentFolder)
         return;
 
     const QString chosen = F_Folder->Path();
-    if (!DirectoryExists(chosen)) {
+    if (chosen.isEmpty() || !QFileInfo(chosen).isDir()) {
         Application().MessageBox(QStringLiteral("To nie jest prawidłowy folder"), caption, MB_ICONWARNING);
         return;
     }
@@ -71,7 +72,7 @@ void TForm1::Kopiuj(const QString &contentFolder)
     if (Application().MessageBox(question, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
-    TFolderCopy copy(QFile::encodeName(folder), QFile::encodeName(LocalPath(chosen)));
+    TFolderCopy copy(QFile::encodeName(folder), QFile::encodeName(chosen));
     TF_Kopiowanie progress(this);
     const TCopyResult result = progress.Copy(copy);
     if (result.Outcome == TCopyOutcome::Done)

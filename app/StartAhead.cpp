@@ -46,7 +46,7 @@ TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
     // Read as LoadMenu and LoadSkin read, errors left to them: whatever was read by then is
     // queued.
     TMenuContent menu;
-    const QString menuPath = LocalPath(dataDir + QStringLiteral("Menu.vnlm"));
+    const QString menuPath = TContentPath(dataDir + QStringLiteral("Menu.vnlm")).Local();
     if (!smallFile(menuPath))
         return;
     try {
@@ -57,12 +57,12 @@ TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
     if (!menu.MusicPaths.empty()) {
         const int i = int(QRandomGenerator::global()->bounded(quint32(menu.MusicPaths.size())));
         m_drawnTrack = i;
-        m_music = std::make_unique<TMusicAhead>(m_workers, LocalPath(DiscPath(rootDir, FromAnsi(menu.MusicPaths[size_t(i)]))));
+        m_music = std::make_unique<TMusicAhead>(m_workers, DiscPath(rootDir, FromAnsi(menu.MusicPaths[size_t(i)])).Local());
     }
 
     TSkinContent skin;
     TNoFonts fonts;
-    const QString skinPath = LocalPath(dataDir + QStringLiteral("Skin.vnls"));
+    const QString skinPath = TContentPath(dataDir + QStringLiteral("Skin.vnls")).Local();
     if (!smallFile(skinPath))
         return;
     try {
@@ -73,9 +73,9 @@ TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
     // What LADUJ loads, in the order it loads it.
     m_pictures.emplace(m_workers);
     QStringList pictures;
-    if (FileExists(skin.Tlo.TloFile))
+    if (FileExists(TContentPath(skin.Tlo.TloFile)))
         pictures << skin.Tlo.TloFile;
-    if (skin.Tlo.Corner == -1 && FileExists(skin.Tlo.AlphaFile))
+    if (skin.Tlo.Corner == -1 && FileExists(TContentPath(skin.Tlo.AlphaFile)))
         pictures << skin.Tlo.AlphaFile;
     for (const TBatonRec &rec : skin.ButtonRecs) {
         if (pictures.size() >= kMaxAheadPictures)

@@ -3,6 +3,7 @@
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
 #include "controls/MenuTree.h"
+#include "platform/Paths.h"
 
 #include <QPoint>
 #include <QRegion>
@@ -51,8 +52,8 @@ class TCommandWindows
 {
 public:
     virtual ~TCommandWindows() = default;
-    virtual void Copy(const QString &folder) = 0;
-    virtual void Screenshot(const QString &path) = 0;
+    virtual void Copy(const TContentPath &folder) = 0;
+    virtual void Screenshot(const TContentPath &path) = 0;
     virtual void About() = 0;
 };
 
@@ -83,7 +84,7 @@ public:
     QString RootDir;
     QString DataDir;
     TMenuArray MenuRecs;
-    QStringList MusicList;
+    QList<TContentPath> MusicList;
     TTloRec Tlo;
     TBox MenuBox;
     TBox OpisBox;
@@ -111,7 +112,7 @@ public:
     void LADUJ();
     void Muzykuj(bool on);
     void Funkcja(uint8_t code, int32_t index);
-    void Kopiuj(const QString &folder);
+    void Kopiuj(const TContentPath &folder);
     void Konwersja(const QByteArray &description, QPlainTextEdit *memo);
     // Who opens the commands' windows from now on; nullptr gives the window its own again.
     // The windows given must outlive the window or be replaced first.
@@ -174,10 +175,12 @@ private:
 // What a command is called where the user hears or reads it (a button's accessible name).
 QString CommandName(uint8_t code);
 
-// Opens a path through the shell, with its folder as the parameters.
+// Opens a path through the shell, with its folder as the parameters: a link or a local path
+// as it is, a path of the disc as the content writes it.
 void RunFile(const QString &path);
+void RunFile(const TContentPath &path);
 // Shows a screenshot picture in its own window.
-void ShowScreenshot(const QString &path);
+void ShowScreenshot(const TContentPath &path);
 // Shows the about window modally.
 void ShowAbout();
 

@@ -22,8 +22,8 @@ public:
         : m_form(form)
     {
     }
-    void Copy(const QString &folder) override { m_form.Kopiuj(folder); }
-    void Screenshot(const QString &path) override { ShowScreenshot(path); }
+    void Copy(const TContentPath &folder) override { m_form.Kopiuj(folder); }
+    void Screenshot(const TContentPath &path) override { ShowScreenshot(path); }
     void About() override { ShowAbout(); }
 
 private:
@@ -51,6 +51,11 @@ QString CommandName(uint8_t code)
 void RunFile(const QString &path)
 {
     Application().Services().Open(path, ExtractFilePath(path));
+}
+
+void RunFile(const TContentPath &path)
+{
+    RunFile(path.Text());
 }
 
 void TForm1::SetCommandWindows(TCommandWindows *windows)
@@ -89,7 +94,7 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
         if (index < 0 || size_t(index) >= ButtonRecs.size())
             break;
         const QString target = FromAnsi(ButtonRecs[size_t(index)].Target);
-        RunFile(target.contains(QLatin1String("http:\\\\")) ? target : DiscPath(RootDir, target));
+        RunFile(target.contains(QLatin1String("http:\\\\")) ? target : DiscPath(RootDir, target).Text());
         break;
     }
     case cmdClose:
@@ -125,7 +130,7 @@ void TForm1::Muzykuj(bool on)
     MP->Close();
     const int drawn = std::exchange(m_drawnTrack, std::nullopt).value_or(-1);
     const int i = drawn >= 0 && drawn < MusicList.size() ? drawn : int(random.bounded(quint32(MusicList.size())));
-    MP->SetFileName(LocalPath(MusicList[i]));
+    MP->SetFileName(MusicList.at(i).Local());
     try {
         MP->Open();
         MP->Play();

@@ -185,7 +185,7 @@ void TForm1::LoadMenu()
 
     m_model->SetNodes(nullptr);
     m_nodes.Clear();
-    const QString path = LocalPath(DataDir + QStringLiteral("Menu.vnlm"));
+    const QString path = TContentPath(DataDir + QStringLiteral("Menu.vnlm")).Local();
     readKeeping(path, [&] { return ReadMenuFile(path, content) == TLoadResult::Missing; }, keep);
 }
 
@@ -202,7 +202,7 @@ void TForm1::LoadSkin()
     };
 
     TFontSink fonts(*this);
-    const QString path = LocalPath(DataDir + QStringLiteral("Skin.vnls"));
+    const QString path = TContentPath(DataDir + QStringLiteral("Skin.vnls")).Local();
     readKeeping(path, [&] { return ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing; }, keep);
 }
 
@@ -218,7 +218,7 @@ void TForm1::LADUJ()
 // The background picture and the window's size; without the picture the program ends.
 void TForm1::showBackground()
 {
-    if (FileExists(Tlo.TloFile)) {
+    if (FileExists(TContentPath(Tlo.TloFile))) {
         gTlo->Obraz()->LoadWithPartner(Tlo.TloFile);
         gTlo->SetPicture(*gTlo->Obraz());
         resize(clampSide(Tlo.Width), clampSide(Tlo.Height));
@@ -232,7 +232,7 @@ void TForm1::showBackground()
 // window to the right and bottom.
 void TForm1::applyOutline()
 {
-    if (Tlo.Corner == -1 && FileExists(Tlo.AlphaFile)) {
+    if (Tlo.Corner == -1 && FileExists(TContentPath(Tlo.AlphaFile))) {
         const QImage mask = LoadPictureFile(Tlo.AlphaFile);
         // Clipped to the window, and no finer than the window system takes in one piece.
         const std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464, {size(), MaxOutlineRects()});

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-void ShowScreenshot(const QString &path)
+void ShowScreenshot(const TContentPath &path)
 {
     ShowScreenshotIn(Form2, path);
 }

@@ -113,7 +113,7 @@ std::optional<QString> Checker::diskPath(const QString &relative, const QString 
     }
     QString exact = m_root + relative;
     exact.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString local = LocalPath(m_root + relative);
+    const QString local = TContentPath(m_root + relative).Local();
     const QFileInfo info(local);
     if (!info.exists()) {
         if (warnMissingOnly)
@@ -255,7 +255,7 @@ void Checker::checkMenu()
 {
     const auto content = readContent(QLatin1String(kMenuFileName));
     if (!content) {
-        if (!FileExists(m_root + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kMenuFileName)))
+        if (!FileExists(TContentPath(m_root + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kMenuFileName))))
             m_p.Error(display(QStringLiteral("Dane/Menu.vnlm")), 0, QStringLiteral("the menu file is missing: the player ends at once, showing nothing"));
         return;
     }
@@ -501,7 +501,7 @@ void Checker::checkSkin()
 {
     const auto content = readContent(QLatin1String(kSkinFileName));
     if (!content) {
-        if (!FileExists(m_root + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFileName)))
+        if (!FileExists(TContentPath(m_root + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFileName))))
             m_p.Error(display(QStringLiteral("Dane/Skin.vnls")), 0, QStringLiteral("the skin file is missing: the player ends at once, showing nothing"));
         return;
     }
@@ -532,7 +532,7 @@ void Checker::checkSkin()
     std::optional<QImage> background;
     {
         const QString relative = skinDir + QLatin1String(kBackgroundFileName);
-        if (!FileExists(m_root + relative))
+        if (!FileExists(TContentPath(m_root + relative)))
             m_p.Error(file, 1, QStringLiteral("the background %1 is missing: the player shows \"Brak pliku z grafiką!\" and ends")
                                    .arg(display(relative)));
         else if (const auto local = diskPath(relative, file, 1, QStringLiteral("background")))
@@ -543,7 +543,7 @@ void Checker::checkSkin()
     }
     {
         const QString relative = skinDir + QLatin1String(kMaskFileName);
-        const bool exists = FileExists(m_root + relative);
+        const bool exists = FileExists(TContentPath(m_root + relative));
         if (skin.Tlo.Corner == -1 && !exists) {
             m_p.Warning(file, 1, QStringLiteral("corner -1 takes the outline from the mask %1, which is missing: the window is a plain rectangle")
                                      .arg(display(relative)));
@@ -577,7 +577,7 @@ void Checker::checkSkin()
             if (!pic.needed)
                 continue;
             const QString relative = skinDir + QString::number(n) + QLatin1String(pic.suffix);
-            if (!FileExists(m_root + relative)) {
+            if (!FileExists(TContentPath(m_root + relative))) {
                 m_p.Error(file, line, QStringLiteral("%1 has no %2 picture %3: the player stops applying the skin there")
                                           .arg(name, QLatin1String(pic.role), display(relative)));
                 continue;
@@ -608,7 +608,7 @@ void Checker::checkSkin()
         }
     }
     // Pictures of buttons the skin does not have.
-    const QDir dir(LocalPath(m_root + skinDir));
+    const QDir dir(TContentPath(m_root + skinDir).Local());
     static const QRegularExpression pictureName(QStringLiteral("^(\\d+)_[ABC]\\.bmp$"), QRegularExpression::CaseInsensitiveOption);
     for (const QString &entry : dir.entryList(QDir::Files, QDir::Name)) {
         const auto m = pictureName.match(entry);
@@ -622,7 +622,7 @@ void Checker::checkPartners(const QString &skinDir)
 {
     // High-resolution partners "X@2x.ext": the player uses one only where it decodes and is
     // exactly twice the size of X.ext, and otherwise draws X.ext scaled, without a word.
-    const QDir dir(LocalPath(m_root + skinDir));
+    const QDir dir(TContentPath(m_root + skinDir).Local());
     static const QRegularExpression partnerName(QStringLiteral("^(.+)@2x(\\.[^.]*)?$"));
     for (const QString &entry : dir.entryList(QDir::Files, QDir::Name)) {
         const auto m = partnerName.match(entry);
@@ -662,7 +662,7 @@ TProblems Checker::Run()
         m_p.Error(m_display, 0, QStringLiteral("is not a folder"));
         return m_p;
     }
-    if (!DirectoryExists(m_root + QLatin1String(kDataFolder))) {
+    if (!DirectoryExists(TContentPath(m_root + QLatin1String(kDataFolder)))) {
         m_p.Error(display(QLatin1String(kDataFolder)), 0, QStringLiteral("the data folder is missing: the player ends at once, showing nothing"));
         return m_p;
     }

@@ -266,8 +266,9 @@ int Tool::check(QStringList args)
 // The local name of a content file of a disc, as the player finds it (letter case ignored).
 QString contentPath(const QString &disc, const char *name)
 {
-    return LocalPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder) + QLatin1Char('/')
-                     + QLatin1String(name));
+    return TContentPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder) + QLatin1Char('/')
+                        + QLatin1String(name))
+        .Local();
 }
 
 int Tool::dump(QStringList args)
@@ -419,7 +420,7 @@ int Tool::build(QStringList args)
         ok = false;
     }
     if (ok) {
-        const QString data = LocalPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder));
+        const QString data = TContentPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder)).Local();
         if (!QDir().mkpath(data)) {
             problems.Error(data, 0, QStringLiteral("cannot make the folder"));
             ok = false;

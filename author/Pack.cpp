@@ -313,7 +313,7 @@ bool Packer::addAutorun()
 bool Packer::addVolumeInfo()
 {
     // The desktop shows the volume by this name and icon (IconFile: a path from the root).
-    const QString background = LocalPath(m_disc + QStringLiteral("Dane/Skin/TLO.jpg"));
+    const QString background = TContentPath(m_disc + QStringLiteral("Dane/Skin/TLO.jpg")).Local();
     QImage picture = QFileInfo(background).isFile() ? DecodeJpegFile(background) : QImage();
     QString iconLine;
     if (!picture.isNull()) {
@@ -387,8 +387,8 @@ qint64 Packer::sizeOf(const QString &path) const
 TPackResult Packer::Run()
 {
     m_disc = QDir(m_o.Disc).absolutePath() + QLatin1Char('/');
-    const QString menu = LocalPath(m_disc + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kMenuFileName));
-    const QString skin = LocalPath(m_disc + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFileName));
+    const QString menu = TContentPath(m_disc + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kMenuFileName)).Local();
+    const QString skin = TContentPath(m_disc + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFileName)).Local();
     if (!QFileInfo(menu).isFile() || !QFileInfo(skin).isFile()) {
         fail(QStringLiteral("%1 has no Dane/Menu.vnlm and Dane/Skin.vnls: it is not a disc").arg(m_o.Disc));
         return m_r;

@@ -61,10 +61,10 @@ void TForm2::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void ShowScreenshotIn(TForm2 *form, const QString &path)
+void ShowScreenshotIn(TForm2 *form, const TContentPath &path)
 {
     if (!form || !FileExists(path))
         return;
-    form->LoadScreenshot(path);
+    form->LoadScreenshot(path.Local());
     form->exec();
 }

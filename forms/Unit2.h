@@ -2,6 +2,7 @@
 
 #include "forms/FadingWindow.h"
 
+class TContentPath;
 class TImage;
 
 // The screenshot window: a borderless black window as large as its picture plus a 2-pixel
@@ -18,8 +19,8 @@ public:
 
     TImage *Img = nullptr;
 
-    // Loads the picture (throws EInvalidGraphic and keeps the previous one), sizes the window
-    // to it and places it in the middle of the desktop.
+    // Loads the picture at a local path (throws EInvalidGraphic and keeps the previous one),
+    // sizes the window to it and places it in the middle of the desktop.
     void LoadScreenshot(const QString &path);
 
 public slots:
@@ -33,5 +34,6 @@ protected:
 // Created at start-up, after the main window.
 extern TForm2 *Form2;
 
-// Shows a screenshot picture in Form2; a missing file shows nothing.
-void ShowScreenshotIn(TForm2 *form, const QString &path);
+// Shows a screenshot picture in Form2; a missing file shows nothing. The path is resolved to
+// its file once.
+void ShowScreenshotIn(TForm2 *form, const TContentPath &path);

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "core/SysUtils.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,9 +27,8 @@ QString matchIn(const QString &folder, const QString &name)
     return {};
 }
 
-} // namespace
-
-QString LocalPath(const QString &contentPath)
+// The local path of a content path (TContentPath::Local).
+QString resolve(const QString &contentPath)
 {
     if (contentPath.isEmpty() || QFileInfo::exists(contentPath))
         return contentPath;
@@ -63,7 +64,16 @@ QString LocalPath(const QString &contentPath)
     return resolved;
 }
 
-QString DiscPath(const QString &root, const QString &contentPath)
+} // namespace
+
+const QString &TContentPath::Local() const
+{
+    if (!m_local)
+        m_local = resolve(m_text);
+    return *m_local;
+}
+
+TContentPath DiscPath(const QString &root, const QString &contentPath)
 {
     // Names with the separator that follows each ('/' or '\\', none after the last).
     struct Piece
@@ -93,23 +103,28 @@ QString DiscPath(const QString &root, const QString &contentPath)
         start = end + 1;
     }
     if (!changed)
-        return root + contentPath;
+        return TContentPath(root + contentPath);
     QString resolved = root;
     for (const Piece &piece : kept) {
         resolved += piece.name;
         resolved += piece.separator;
     }
-    return resolved;
+    return TContentPath(resolved);
 }
 
-bool FileExists(const QString &contentPath)
+TContentPath ExtractFileDir(const TContentPath &path)
 {
-    return QFileInfo(LocalPath(contentPath)).isFile();
+    return TContentPath(ExtractFileDir(path.Text()));
 }
 
-bool DirectoryExists(const QString &contentPath)
+bool FileExists(const TContentPath &path)
 {
-    return !contentPath.isEmpty() && QFileInfo(LocalPath(contentPath)).isDir();
+    return QFileInfo(path.Local()).isFile();
+}
+
+bool DirectoryExists(const TContentPath &path)
+{
+    return !path.IsEmpty() && QFileInfo(path.Local()).isDir();
 }
 
 bool IsDynamicLoaderName(const QString &fileName)

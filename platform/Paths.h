@@ -2,21 +2,55 @@
 
 #include <QString>
 
-// Turns a path built from content (folders separated by '\' or '/') into a local path:
-// backslashes become '/', and where a component does not exist under its exact name, a
-// case-insensitive match in that folder is taken. Components that match nothing stay as
-// written, so the result names the file that would be meant.
-QString LocalPath(const QString &contentPath);
+#include <optional>
+#include <utility>
+
+// A path of a file or folder of the disc as the content writes it: the disc's root (a local
+// folder, ending with '/') followed by folders separated by '\' or '/', in a letter case that
+// need not be the disc's. It is no local path: the one way to the file it names is Local().
+class TContentPath final
+{
+public:
+    TContentPath() = default;
+    // A path already joined to its folder as written (the data folder's files, the skin's
+    // pictures); its "." and ".." are left to the file system. DiscPath joins a path of the
+    // menu file to the root.
+    explicit TContentPath(QString text)
+        : m_text(std::move(text))
+    {
+    }
+
+    // The path as written, for the user's eyes and for the shell, which takes it as is.
+    const QString &Text() const { return m_text; }
+    bool IsEmpty() const { return m_text.isEmpty(); }
+
+    // The local path of the file it names: backslashes become '/', and where a component does
+    // not exist under its exact name, a case-insensitive match in that folder is taken.
+    // Components that match nothing stay as written, so the result names the file that would
+    // be meant. A text that names an existing file as it stands (a folder of this system may
+    // hold a backslash in its name) is that file. Resolved on the first call and kept; one
+    // path object is not for several threads at once.
+    const QString &Local() const;
+
+    friend bool operator==(const TContentPath &a, const TContentPath &b) { return a.m_text == b.m_text; }
+
+private:
+    QString m_text;
+    mutable std::optional<QString> m_local;
+};
 
 // A path of the disc: root (a local folder, ending with '/') followed by a content path as
 // written, whose "." and ".." are resolved by their names, never above the root: on the disc's
 // own system the disc is a drive's root, where ".." stops. Nothing else of the path changes.
-QString DiscPath(const QString &root, const QString &contentPath);
+TContentPath DiscPath(const QString &root, const QString &contentPath);
 
-// True only for an existing regular file (not a folder), after LocalPath.
-bool FileExists(const QString &contentPath);
-// True only for an existing folder, after LocalPath.
-bool DirectoryExists(const QString &contentPath);
+// The folder part of a content path, as ExtractFileDir takes it from the text.
+TContentPath ExtractFileDir(const TContentPath &path);
+
+// True only for an existing regular file (not a folder), at the path's Local().
+bool FileExists(const TContentPath &path);
+// True only for an existing folder, at the path's Local().
+bool DirectoryExists(const TContentPath &path);
 
 // Whether a file name is the dynamic loader's (ld-linux-x86-64.so.2, ld-linux.so.2,
 // ld-2.36.so, ld64.so.2).

@@ -156,7 +156,7 @@ QImage LoadPictureFile(const QString &contentPath, bool *isBitmap)
 
 QImage DecodePictureFile(const QString &contentPath, bool *isBitmap)
 {
-    const QString path = LocalPath(contentPath);
+    const QString path = TContentPath(contentPath).Local();
     const QByteArray ext = QFileInfo(path).suffix().toLower().toUtf8();
     if (isBitmap)
         *isBitmap = ext == "bmp";
@@ -249,7 +249,7 @@ QString ExistingPartner(const QString &contentPath)
 {
     // Beside the file the picture's path names (its letter case resolved once), under exactly
     // that name with "@2x": no folder is searched again for each picture.
-    const QString partner = PartnerPath(LocalPath(contentPath));
+    const QString partner = PartnerPath(TContentPath(contentPath).Local());
     return QFileInfo(partner).isFile() ? partner : QString();
 }
 

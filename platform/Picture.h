@@ -78,7 +78,9 @@ bool HighDpiScreen();
 QString PartnerSizeProblem(const QSize &picture, const QSize &partner);
 
 // Decodes a picture file by its extension; throws EInvalidGraphic. A picture decoded ahead
-// (TPicturesAhead) is taken instead, with the error its decoding met.
+// (TPicturesAhead) is taken instead, with the error its decoding met. The path is a local
+// one, or a skin picture's as the skin file writes it (the skin's records are content text),
+// which is taken to its file here, as TContentPath::Local takes it.
 QImage LoadPictureFile(const QString &path, bool *isBitmap = nullptr);
 // The decoding itself, on the calling thread; any thread may call it for the kinds decoded
 // from bytes alone (BMP, JPEG).

@@ -150,11 +150,11 @@ bool startProgram(const QString &path, const QString &parameters)
     return true;
 }
 
-// A path as the content names it (folders separated by backslashes), unless a file of
-// that name exists: on this system a backslash may also be part of a name.
+// What the shell is given is a local path or a path as the content writes it (folders
+// separated by backslashes): the file it names.
 QString resolve(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo::exists(path) ? path : LocalPath(path);
+    return TContentPath(path).Local();
 }
 
 // The desktop's opener. Qt's own is tried first; where the platform offers none (no desktop

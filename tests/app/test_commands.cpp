@@ -62,8 +62,8 @@ public:
         : m_log(log)
     {
     }
-    void Copy(const QString &folder) override { m_log << "copy:" + folder; }
-    void Screenshot(const QString &path) override { m_log << "shot:" + path; }
+    void Copy(const TContentPath &folder) override { m_log << "copy:" + folder.Text(); }
+    void Screenshot(const TContentPath &path) override { m_log << "shot:" + path.Text(); }
     void About() override { m_log << "about"; }
 
 private:

@@ -90,8 +90,8 @@ public:
         , m_shots(shots)
     {
     }
-    void Copy(const QString &folder) override { m_copies << folder; }
-    void Screenshot(const QString &path) override { m_shots << path; }
+    void Copy(const TContentPath &folder) override { m_copies << folder.Text(); }
+    void Screenshot(const TContentPath &path) override { m_shots << path.Text(); }
     void About() override {}
 
 private:
@@ -545,8 +545,8 @@ private slots:
         QVERIFY(form->MP->FileName().isEmpty());
         // Every path is the disc's root followed by what the file says: an absolute path stays
         // on the disc, and so does "..".
-        for (const QString &music : form->MusicList)
-            QVERIFY(music.startsWith(disc.Root()));
+        for (const TContentPath &music : form->MusicList)
+            QVERIFY(music.Text().startsWith(disc.Root()));
         form->gMenu->setCurrentIndex(form->NodeIndex(0));
         QCOMPARE(form->OpisLines().size(), 2);
         form->Funkcja(cmdScreenshot, 0);
@@ -585,7 +585,7 @@ private slots:
         auto form = start(disc);
         form->SetCommandWindows(&windows);
         const QString expected = disc.Root() + path;
-        QCOMPARE(form->MusicList, QStringList{expected});
+        QCOMPARE(form->MusicList, QList<TContentPath>{TContentPath(expected)});
         form->gMenu->setCurrentIndex(form->NodeIndex(0));
         form->Funkcja(cmdRun, 0);
         form->Funkcja(cmdScreenshot, 0);

@@ -180,7 +180,7 @@ private slots:
 
         // A new chooser starts transparent.
         const QList<int> created = F_Folder ? QList<int>() : QList<int>{0};
-        m_form->Kopiuj(source());
+        m_form->Kopiuj(TContentPath(source()));
 
         QCOMPARE(shownFolder, "\"" + source() + "\"");
         const auto matches = [this](const QStringList &actual, const QStringList &expected) {
@@ -218,7 +218,7 @@ private slots:
             F_Folder->resize(400, 500);
             F_Folder->Button2->click();
         });
-        m_form->Kopiuj(source());
+        m_form->Kopiuj(TContentPath(source()));
         TF_Folder *first = F_Folder;
         QVERIFY(first);
 
@@ -238,7 +238,7 @@ private slots:
             ok = F_Folder->Button1->geometry();
             F_Folder->Button1->click();
         });
-        m_form->Kopiuj(source() + "/Pusty");
+        m_form->Kopiuj(TContentPath(source() + "/Pusty"));
 
         QCOMPARE(F_Folder, first);
         QVERIFY(open);

@@ -110,14 +110,14 @@ private:
 
     static QString track(const TForm1 &form, const QString &name)
     {
-        return LocalPath(form.RootDir + QStringLiteral("Muzyka\\") + name);
+        return TContentPath(form.RootDir + QStringLiteral("Muzyka\\") + name).Local();
     }
 
     static QSet<QString> tracks(const TForm1 &form)
     {
         QSet<QString> all;
-        for (const QString &path : form.MusicList)
-            all.insert(LocalPath(path));
+        for (const TContentPath &path : form.MusicList)
+            all.insert(path.Local());
         return all;
     }
 

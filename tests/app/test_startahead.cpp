@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(TWorkers::Live(), 0);
         QVERIFY(form->MP->IsOpen());
         QVERIFY(std::any_of(form->MusicList.cbegin(), form->MusicList.cend(),
-                            [&](const QString &m) { return LocalPath(m) == form->MP->FileName(); }));
+                            [&](const TContentPath &m) { return m.Local() == form->MP->FileName(); }));
         QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
         QVERIFY(!form->Buttons.back()->Obraz()->Empty());
         form.reset();

@@ -51,8 +51,8 @@ private slots:
         QCOMPARE(form->gMenu->geometry(), PlayerDisc::kTreeBox);
         QVERIFY(!form->mask().isEmpty());
         QVERIFY(!form->MusicList.isEmpty());
-        for (const QString &music : form->MusicList)
-            QVERIFY(music.startsWith(disc.Root()));
+        for (const TContentPath &music : form->MusicList)
+            QVERIFY(music.Text().startsWith(disc.Root()));
         // Bottom to top: background, drag surface, title, buttons in order, tree and pane.
         const QObjectList order = form->children();
         auto at = [&](QObject *o) { return order.indexOf(o); };

@@ -6,6 +6,7 @@
 #include "core/SysUtils.h"
 #include "controls/Image.h"
 #include "forms/Unit2.h"
+#include "platform/Paths.h"
 #include "platform/Picture.h"
 #include "skin/U_Blend.h"
 
@@ -164,7 +165,7 @@ private:
                       shown.img = m_form->Img->geometry();
                       QTest::mouseClick(m_form->Img, Qt::LeftButton);
                   });
-        ShowScreenshotIn(m_form.get(), path);
+        ShowScreenshotIn(m_form.get(), TContentPath(path));
         return shown;
     }
 
@@ -254,7 +255,7 @@ private slots:
         QFETCH(QString, path);
         bool appeared = false;
         WhenModal([](QWidget *) { return true; }, [&](QWidget *w) { appeared = true; w->close(); }, 0);
-        ShowScreenshotIn(m_form.get(), path);
+        ShowScreenshotIn(m_form.get(), TContentPath(path));
         QTest::qWait(30);
         QVERIFY(!appeared);
         QVERIFY(m_alpha.isEmpty());
@@ -299,7 +300,7 @@ private slots:
         bool appeared = false;
         WhenModal([](QWidget *) { return true; }, [&](QWidget *w) { appeared = true; w->close(); }, 0);
         try {
-            ShowScreenshotIn(m_form.get(), path);
+            ShowScreenshotIn(m_form.get(), TContentPath(path));
             QFAIL("no error raised");
         } catch (const EInvalidGraphic &e) {
             if (!message.isEmpty())
@@ -324,7 +325,7 @@ private slots:
                       stillOpen = w->isVisible();
                       QTest::mouseClick(m_form->Img, Qt::LeftButton, {}, QPoint(39, 29));
                   });
-        ShowScreenshotIn(m_form.get(), path);
+        ShowScreenshotIn(m_form.get(), TContentPath(path));
         QVERIFY(stillOpen);
         QCOMPARE(m_alpha, FadeValues(30, true) + FadeValues(30, false));
     }

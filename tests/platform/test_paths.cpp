@@ -98,6 +98,10 @@ private slots:
         touch(QString::fromUtf8("Zrzuty/Żółw.bmp"));
         touch(QStringLiteral("exact/a b.txt"));
         touch(QStringLiteral("mount\\point/Gry/Setup.exe"));
+        // A disc one folder down, with a file beside it.
+        touch(QStringLiteral("disc/Gry/Demo/Setup.EXE"));
+        touch(QString::fromUtf8("disc/Zrzuty/Żółw.bmp"));
+        touch(QStringLiteral("outside.txt"));
     }
 
     void localPath_data()
@@ -117,7 +121,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, local);
         const QString root = m_dir.path() + QLatin1Char('/');
-        QCOMPARE(LocalPath(root + content), root + local);
+        QCOMPARE(TContentPath(root + content).Local(), root + local);
     }
 
     // "." and ".." of a content path are resolved by their names and stop at the disc's root;
@@ -142,17 +146,86 @@ private slots:
     {
         QFETCH(QString, content);
         QFETCH(QString, path);
-        QCOMPARE(DiscPath(QStringLiteral("/media/cd/"), content), "/media/cd/" + path);
+        QCOMPARE(DiscPath(QStringLiteral("/media/cd/"), content).Text(), "/media/cd/" + path);
     }
 
     void existence()
     {
         const QString root = m_dir.path() + QLatin1Char('/');
-        QVERIFY(FileExists(root + "gry\\demo\\SETUP.exe"));
-        QVERIFY(!FileExists(root + "gry\\demo"));
-        QVERIFY(DirectoryExists(root + "gry\\demo"));
-        QVERIFY(!DirectoryExists(root + "gry\\demo\\setup.exe"));
-        QVERIFY(!DirectoryExists(QString()));
+        QVERIFY(FileExists(TContentPath(root + "gry\\demo\\SETUP.exe")));
+        QVERIFY(!FileExists(TContentPath(root + "gry\\demo")));
+        QVERIFY(DirectoryExists(TContentPath(root + "gry\\demo")));
+        QVERIFY(!DirectoryExists(TContentPath(root + "gry\\demo\\setup.exe")));
+        QVERIFY(!DirectoryExists(TContentPath()));
+        QVERIFY(!FileExists(TContentPath()));
+    }
+
+    // A path of the menu file, joined to the disc's root: what it shows, the local file it
+    // names, and whether that file or folder is there. ".." stops at the root, so a file
+    // beside the disc (outside.txt, one folder above the root) is never reached.
+    void contentPath_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("text");  // after the root
+        QTest::addColumn<QString>("local"); // after the root
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("backslashes, other case") << "gry\\demo\\setup.exe" << "gry\\demo\\setup.exe" << "Gry/Demo/Setup.EXE" << true << false;
+        QTest::newRow("slashes") << "Gry/Demo/Setup.EXE" << "Gry/Demo/Setup.EXE" << "Gry/Demo/Setup.EXE" << true << false;
+        QTest::newRow("a folder") << "GRY\\DEMO" << "GRY\\DEMO" << "Gry/Demo" << false << true;
+        QTest::newRow("Polish letters, other case") << QString::fromUtf8("ZRZUTY\\ŻÓŁW.BMP") << QString::fromUtf8("ZRZUTY\\ŻÓŁW.BMP")
+                                                    << QString::fromUtf8("Zrzuty/Żółw.bmp") << true << false;
+        QTest::newRow("missing file") << "gry\\demo\\brak.exe" << "gry\\demo\\brak.exe" << "Gry/Demo/brak.exe" << false << false;
+        QTest::newRow("missing folder on the way") << "brak\\demo\\setup.exe" << "brak\\demo\\setup.exe" << "brak/demo/setup.exe" << false << false;
+        QTest::newRow("up past the root") << "..\\outside.txt" << "outside.txt" << "outside.txt" << false << false;
+        QTest::newRow("far up, then in") << "..\\..\\gry\\demo\\setup.exe" << "gry\\demo\\setup.exe" << "Gry/Demo/Setup.EXE" << true << false;
+        QTest::newRow("in, up and in again") << "Gry\\..\\Zrzuty\\..\\..\\outside.txt" << "outside.txt" << "outside.txt" << false << false;
+        QTest::newRow("the root itself") << "" << "" << "" << false << true;
+    }
+    void contentPath()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, text);
+        QFETCH(QString, local);
+        QFETCH(bool, file);
+        QFETCH(bool, folder);
+        const QString root = m_dir.filePath(QStringLiteral("disc")) + QLatin1Char('/');
+        const TContentPath path = DiscPath(root, content);
+        QCOMPARE(path.Text(), root + text);
+        QCOMPARE(path.Local(), root + local);
+        QCOMPARE(FileExists(path), file);
+        QCOMPARE(DirectoryExists(path), folder);
+        // Every copy names the same file.
+        const TContentPath copy = path;
+        QCOMPARE(copy.Local(), root + local);
+        QVERIFY(copy == path);
+    }
+
+    // The local file is found once, on the first call: the path keeps it, while a path made
+    // afterwards finds what is there by then.
+    void contentPathResolvedOnce()
+    {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(root + QStringLiteral("Zrzuty")));
+        const TContentPath shot = DiscPath(root, QStringLiteral("zrzuty\\a.jpg"));
+        QCOMPARE(shot.Local(), root + QStringLiteral("Zrzuty/a.jpg"));
+        QFile f(root + QStringLiteral("Zrzuty/A.JPG"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QCOMPARE(shot.Local(), root + QStringLiteral("Zrzuty/a.jpg"));
+        QVERIFY(!FileExists(shot));
+        const TContentPath again = DiscPath(root, QStringLiteral("zrzuty\\a.jpg"));
+        QCOMPARE(again.Local(), root + QStringLiteral("Zrzuty/A.JPG"));
+        QVERIFY(FileExists(again));
+    }
+
+    // The folder of an item's file, for the copy: the text's folder part, without a trailing
+    // separator.
+    void contentPathFolder()
+    {
+        const TContentPath file = DiscPath(QStringLiteral("/media/cd/"), QStringLiteral("Gry\\Demo\\setup.exe"));
+        QCOMPARE(ExtractFileDir(file).Text(), QStringLiteral("/media/cd/Gry\\Demo"));
     }
 
     void ansi()
