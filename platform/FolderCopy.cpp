@@ -1,158 +1,18 @@
 #include "platform/FolderCopy.h"
 
-#include "platform/Ansi.h"
+#include "platform/FolderEntries.h"
 
-#include <QByteArrayList>
 #include <QMutexLocker>
-#include <QRandomGenerator>
-#include <QStringDecoder>
-#include <QStringList>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+// The walk of the folder copy: the count before it, the checks that keep it out of its own
+// source, and the folders it enters. The files themselves are written in FolderCopyFile.cpp.
 
-constexpr size_t kChunk = 1 << 20;
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// A file descriptor that closes itself.
-class TFd
-{
-public:
-    TFd() = default;
-    explicit TFd(int fd)
-        : m_fd(fd)
-    {
-    }
-    TFd(const TFd &) = delete;
-    TFd &operator=(const TFd &) = delete;
-    ~TFd() { reset(); }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Hands the descriptor over, for a close whose result counts.
-    int release() { return std::exchange(m_fd, -1); }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
-QString quoted(const QString &shown)
-{
-    return QLatin1Char('"') + shown + QLatin1Char('"');
-}
-
-QString joined(const QString &folder, const QByteArray &name)
-{
-    return folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
-           + TFolderCopy::ShownName(name);
-}
-
-QString shownPath(const QByteArray &path)
-{
-    QStringList parts;
-    for (const QByteArray &part : path.split('/'))
-        parts << TFolderCopy::ShownName(part);
-    return parts.join(QLatin1Char('/'));
-}
-
-// The names in a folder, "." and ".." left out; sorted, so that a copy goes the same way
-// each time. Returns false with errno set when the folder cannot be read.
-bool readNames(int folder, std::vector<QByteArray> &names)
-{
-    names.clear();
-    const int fd = ::dup(folder);
-    if (fd < 0)
-        return false;
-    DIR *d = ::fdopendir(fd);
-    if (!d) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    // The copy shares its position with the folder's descriptor, which may have been read.
-    ::rewinddir(d);
-    for (;;) {
-        errno = 0;
-        const dirent *e = ::readdir(d);
-        if (!e)
-            break;
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
-            continue;
-        names.emplace_back(e->d_name);
-    }
-    const int error = errno;
-    ::closedir(d);
-    errno = error;
-    if (error != 0)
-        return false;
-    std::sort(names.begin(), names.end());
-    return true;
-}
-
-bool statAt(int folder, const QByteArray &name, struct stat &st)
-{
-    return ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-QString linkTarget(int folder, const QByteArray &name)
-{
-    QByteArray target(4096, '\0');
-    const ssize_t n = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
-    return n < 0 ? QString() : shownPath(target.left(n));
-}
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISLNK(mode))
-        return QStringLiteral("dowiązanie symboliczne");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("potok nazwany");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("plik urządzenia");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("gniazdo");
-    if (S_ISDIR(mode))
-        return QStringLiteral("folder");
-    return QStringLiteral("plik");
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-QByteArray temporaryName()
-{
-    return ".vnl-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
-}
-
-} // namespace
+using namespace FolderEntries;
 
 TFolderCopy::TFolderCopy(QByteArray source, QByteArray destination)
     : m_source(std::move(source))
@@ -170,43 +30,6 @@ void TFolderCopy::setCurrent(const QString &shown)
 {
     QMutexLocker lock(&m_currentLock);
     m_current = shown;
-}
-
-QString TFolderCopy::ShownName(const QByteArray &name)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(name);
-    return utf8.hasError() ? FromAnsi(name) : text;
-}
-
-QString TFolderCopy::Cause(int error)
-{
-    switch (error) {
-    case ENOSPC: return QStringLiteral("brak miejsca na dysku");
-    case EDQUOT: return QStringLiteral("przekroczony przydział miejsca na dysku");
-    case EROFS: return QStringLiteral("dysk jest tylko do odczytu");
-    case EACCES:
-    case EPERM: return QStringLiteral("brak uprawnień");
-    case ENAMETOOLONG: return QStringLiteral("nazwa jest za długa dla tego systemu plików");
-    case ENOENT: return QStringLiteral("nie ma takiego pliku ani folderu (czy nośnik jest w napędzie?)");
-    case ENOTDIR: return QStringLiteral("część ścieżki nie jest folderem");
-    case EISDIR: return QStringLiteral("w tym miejscu jest folder");
-    case EEXIST: return QStringLiteral("taka nazwa już istnieje");
-    case ELOOP: return QStringLiteral("w tym miejscu jest dowiązanie symboliczne");
-    case EIO: return QStringLiteral("błąd odczytu lub zapisu nośnika (czy nie jest uszkodzony?)");
-    case EFBIG: return QStringLiteral("plik jest za duży dla tego systemu plików");
-    case EINVAL: return QStringLiteral("nazwa lub operacja niedozwolona w tym systemie plików");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("za dużo otwartych plików");
-    case ENOMEM: return QStringLiteral("brak pamięci");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("plik jest w użyciu");
-    case EMLINK: return QStringLiteral("za dużo wpisów w folderze");
-    case ENODEV:
-    case ENXIO: return QStringLiteral("urządzenie jest niedostępne");
-    case ESTALE: return QStringLiteral("nośnik został odłączony");
-    default: return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (błąd %1)").arg(error);
-    }
 }
 
 TCopyResult TFolderCopy::Run(TCopyListener &listener)
@@ -273,22 +96,8 @@ TCopyResult TFolderCopy::Run(TCopyListener &listener)
                               .arg(quoted(sourceShown), quoted(destinationShown)));
     }
     m_counted = true;
-
-    bool created = false;
-    if (!target.valid()) {
-        int fd = -1;
-        if (TStep step = enterFolder(into.get(), name, result.Target, fd, created))
-            return finish(step);
-        target.reset(fd);
-    } else if (TStep step = checkNotSource(target.get(), result.Target)) {
-        return finish(step);
-    }
-    TStep step = copyFolder(from.get(), target.get(), sourceShown, result.Target);
-    if (created && ::fstat(from.get(), &st) == 0) {
-        const struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(target.get(), times);
-    }
-    return finish(step);
+    target.reset();
+    return finish(copyInto(from.get(), into.get(), name, sourceShown, result.Target));
 }
 
 TFolderCopy::TStep TFolderCopy::count(int source, int destination, const QString &shown)
@@ -373,6 +182,23 @@ TFolderCopy::TStep TFolderCopy::enterFolder(int destination, const QByteArray &n
     return {};
 }
 
+TFolderCopy::TStep TFolderCopy::copyInto(int source, int destination, const QByteArray &name, const QString &shown,
+                                         const QString &targetShown)
+{
+    int fd = -1;
+    bool created = false;
+    if (TStep step = enterFolder(destination, name, targetShown, fd, created))
+        return step;
+    const TFd inner(fd);
+    if (TStep step = copyFolder(source, inner.get(), shown, targetShown))
+        return step;
+    // A folder that the copy made gets the source's times once everything is in it.
+    struct stat st {};
+    if (created && ::fstat(source, &st) == 0)
+        keepTimes(inner.get(), st);
+    return {};
+}
+
 TFolderCopy::TStep TFolderCopy::copyFolder(int source, int destination, const QString &shown,
                                            const QString &targetShown)
 {
@@ -394,17 +220,8 @@ TFolderCopy::TStep TFolderCopy::copyFolder(int source, int destination, const QS
             if (!child.valid())
                 return TFailure{TCopyOutcome::Failed,
                                 QStringLiteral("Nie można odczytać folderu %1: %2.").arg(quoted(from), Cause(errno))};
-            int fd = -1;
-            bool created = false;
-            if (TStep step = enterFolder(destination, name, to, fd, created))
+            if (TStep step = copyInto(child.get(), destination, name, from, to))
                 return step;
-            const TFd inner(fd);
-            if (TStep step = copyFolder(child.get(), inner.get(), from, to))
-                return step;
-            if (created) {
-                const struct timespec times[2] = {st.st_atim, st.st_mtim};
-                ::futimens(inner.get(), times);
-            }
         } else if (S_ISREG(st.st_mode)) {
             if (TStep step = copyFile(source, name, destination, from, to))
                 return step;
@@ -415,188 +232,3 @@ TFolderCopy::TStep TFolderCopy::copyFolder(int source, int destination, const QS
     return {};
 }
 
-TFolderCopy::TStep TFolderCopy::copyFile(int source, const QByteArray &name, int destination, const QString &shown,
-                                         const QString &targetShown)
-{
-    setCurrent(shown);
-    const auto readFailure = [&](int error) {
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można odczytać pliku %1: %2.").arg(quoted(shown), Cause(error))};
-    };
-    const auto writeFailure = [&](int error) {
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można zapisać pliku %1: %2.").arg(quoted(targetShown), Cause(error))};
-    };
-
-    // O_NONBLOCK: a pipe put where the file was must not hold the copy up; it is left out below.
-    const TFd in(::openat(source, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.valid())
-        return readFailure(errno);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0)
-        return readFailure(errno);
-    if (!S_ISREG(st.st_mode)) {
-        ++m_leftOut;
-        return {};
-    }
-    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-
-    // Asks what to do with the entry (not a folder) that holds the name.
-    const auto decide = [&](const struct stat &existing) {
-        TCopyExisting entry;
-        entry.Path = name;
-        entry.Shown = targetShown;
-        entry.KindShown = kindOf(existing.st_mode);
-        if (S_ISLNK(existing.st_mode)) {
-            entry.What = TCopyExisting::Kind::Link;
-            entry.LinkShown = linkTarget(destination, name);
-        } else if (!S_ISREG(existing.st_mode)) {
-            entry.What = TCopyExisting::Kind::Other;
-        }
-        TCopyConflict answer = m_always ? *m_always : m_listener->Conflict(entry);
-        if (answer == TCopyConflict::ReplaceAll || answer == TCopyConflict::SkipAll) {
-            answer = answer == TCopyConflict::ReplaceAll ? TCopyConflict::Replace : TCopyConflict::Skip;
-            m_always = answer;
-        }
-        return answer;
-    };
-    const auto skip = [&] {
-        ++m_skipped;
-        m_bytesDone += st.st_size;
-        m_listener->FileDone();
-    };
-    const auto folderInTheWay = [&] {
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można zapisać pliku %1: w jego miejscu jest folder.").arg(quoted(targetShown))};
-    };
-
-    bool replace = false;
-    struct stat existing {};
-    if (statAt(destination, name, existing)) {
-        if (S_ISDIR(existing.st_mode))
-            return folderInTheWay();
-        switch (decide(existing)) {
-        case TCopyConflict::Skip:
-            skip();
-            return {};
-        case TCopyConflict::Cancel:
-            m_cancelled = true;
-            return TFailure{TCopyOutcome::Cancelled, {}};
-        default:
-            replace = true;
-        }
-    } else if (errno != ENOENT) {
-        return writeFailure(errno);
-    }
-
-    // Written beside its place under a name of its own, then renamed over it: the entry is
-    // replaced, never opened, so a link there is replaced itself and its target stays as it was.
-    QByteArray temporary;
-    TFd out;
-    for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
-        temporary = temporaryName();
-        out.reset(::openat(destination, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600));
-        if (!out.valid() && errno != EEXIST)
-            return writeFailure(errno);
-    }
-    if (!out.valid())
-        return writeFailure(EEXIST);
-    const auto dropTemporary = [&] {
-        out.reset();
-        ::unlinkat(destination, temporary.constData(), 0);
-    };
-
-    static thread_local std::vector<char> buffer(kChunk);
-    for (;;) {
-        if (m_cancelled) {
-            dropTemporary();
-            return TFailure{TCopyOutcome::Cancelled, {}};
-        }
-        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            dropTemporary();
-            return readFailure(error);
-        }
-        if (n == 0)
-            break;
-        if (!writeAll(out.get(), buffer.data(), size_t(n))) {
-            const int error = errno;
-            dropTemporary();
-            return writeFailure(error);
-        }
-        m_bytesDone += n;
-        m_listener->Progress();
-    }
-
-    // A copy from a read-only disc stays writable; no setuid, setgid or sticky bit comes along.
-    // File systems without permission bits refuse the mode; the data is what counts there.
-    ::fchmod(out.get(), (st.st_mode & 0777) | S_IWUSR);
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::futimens(out.get(), times);
-    // A full disk may show only when the data goes out: the file is placed only once it has.
-    if (::fsync(out.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        const int error = errno;
-        dropTemporary();
-        return writeFailure(error);
-    }
-    if (::close(out.release()) != 0) {
-        const int error = errno;
-        ::unlinkat(destination, temporary.constData(), 0);
-        return writeFailure(error);
-    }
-
-    for (;;) {
-        if (replace) {
-            if (::renameat(destination, temporary.constData(), destination, name.constData()) == 0)
-                break;
-            const int error = errno;
-            ::unlinkat(destination, temporary.constData(), 0);
-            return error == EISDIR ? folderInTheWay() : writeFailure(error);
-        }
-        // A name that was free: taken only if it still is.
-        int placed = ::renameat2(destination, temporary.constData(), destination, name.constData(), RENAME_NOREPLACE);
-        if (placed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // File systems without that rename: a hard link does not replace either; where
-            // there are none, the name is checked just before the plain rename.
-            if (::linkat(destination, temporary.constData(), destination, name.constData(), 0) == 0) {
-                ::unlinkat(destination, temporary.constData(), 0);
-                placed = 0;
-            } else if (errno != EEXIST) {
-                if (statAt(destination, name, existing))
-                    errno = EEXIST;
-                else if (errno == ENOENT)
-                    placed = ::renameat(destination, temporary.constData(), destination, name.constData());
-            }
-        }
-        if (placed == 0)
-            break;
-        if (errno != EEXIST) {
-            const int error = errno;
-            ::unlinkat(destination, temporary.constData(), 0);
-            return writeFailure(error);
-        }
-        // Something took the name meanwhile: the same question as before the copy.
-        if (!statAt(destination, name, existing))
-            continue;
-        const TCopyConflict answer = S_ISDIR(existing.st_mode) ? TCopyConflict::Cancel : decide(existing);
-        if (S_ISDIR(existing.st_mode) || answer != TCopyConflict::Replace) {
-            ::unlinkat(destination, temporary.constData(), 0);
-            if (S_ISDIR(existing.st_mode))
-                return folderInTheWay();
-            if (answer == TCopyConflict::Skip) {
-                skip();
-                return {};
-            }
-            m_cancelled = true;
-            return TFailure{TCopyOutcome::Cancelled, {}};
-        }
-        replace = true;
-    }
-    ++m_filesDone;
-    m_listener->FileDone();
-    return {};
-}

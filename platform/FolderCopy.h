@@ -110,6 +110,9 @@ private:
     using TStep = std::optional<TFailure>;
 
     TStep count(int source, int destination, const QString &shown);
+    // The folder source, as the folder name of destination, entered or made first.
+    TStep copyInto(int source, int destination, const QByteArray &name, const QString &shown,
+                   const QString &targetShown);
     TStep copyFolder(int source, int destination, const QString &shown, const QString &targetShown);
     TStep copyFile(int source, const QByteArray &name, int destination, const QString &shown,
                    const QString &targetShown);

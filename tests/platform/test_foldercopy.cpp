@@ -413,6 +413,25 @@ void TestFolderCopy::hostile_data()
                QCOMPARE(read(s.Target + "/Dane/duży plik.bin"), QByteArray("stary 2"));
            });
 
+    QTest::newRow("a file takes the name while the copy writes it: asked then, Zastąp")
+        << TSetup([](TScene &s) {
+               makeTree(s);
+               s.OnProgress = [](TFolderCopy &copy, TScene &scene) {
+                   const QByteArray there = scene.Target + "/Dane/duży plik.bin";
+                   struct stat st {};
+                   if (copy.Current().endsWith(QStringLiteral("duży plik.bin")) && ::lstat(there.constData(), &st) != 0)
+                       write(there, "obcy");
+               };
+               s.Answers = {TCopyConflict::Replace};
+               return QString();
+           })
+        << done << QString() << 5 << 0 << kAllFiles << QByteArrayList()
+        << TCheck([](const TScene &s, const TCopyResult &) {
+               QCOMPARE(s.Asked.size(), 1);
+               QCOMPARE(int(s.Asked[0].What), int(TCopyExisting::Kind::File));
+               QVERIFY(s.Asked[0].Shown.endsWith(QStringLiteral("/Dane/duży plik.bin")));
+           });
+
     QTest::newRow("a link at the destination to a private file: Zastąp replaces the link")
         << TSetup([](TScene &s) {
                makeTree(s);

@@ -1,0 +1,233 @@
+#include "author/DiscChecker.h"
+#include "author/NoFonts.h"
+
+#include "content/ContentFile.h"
+#include "content/ContentFormat.h"
+#include "content/ContentObserver.h"
+#include "content/SkinFile.h"
+#include "core/SysUtils.h"
+#include "platform/Paths.h"
+#include "platform/Picture.h"
+
+#include <QDir>
+#include <QRect>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <span>
+#include <tuple>
+#include <vector>
+
+// The skin file: the window, its background and mask, the boxes, the buttons with their
+// pictures and commands, the high-resolution partners.
+
+namespace {
+
+constexpr int kLastCommand = 9;
+constexpr int kLinkCommand = 5;
+
+struct SkinObserver final : TContentObserver
+{
+    std::vector<std::tuple<int, int, QByteArray>> errors;
+    std::vector<int> buttons;
+    int fontsLine = 0;
+
+    void Error(int line, int field, const QByteArray &message) override { errors.emplace_back(line, field, message); }
+    void SkinButton(int, int line) override { buttons.push_back(line); }
+    void SkinFonts(int line) override { fontsLine = line; }
+};
+
+QString fieldName(int line, int field, const std::vector<int> &buttons, int fontsLine)
+{
+    auto pick = [&](std::span<const char *const> names) {
+        return field >= 1 && size_t(field) <= names.size() ? QLatin1String(names[size_t(field - 1)]) : QLatin1String("?");
+    };
+    if (line == 1)
+        return QStringLiteral("window %1").arg(pick(kSkinWindowFields));
+    if (line >= 2 && line <= 4)
+        return QStringLiteral("%1 %2").arg(QLatin1String(kSkinBoxNames[line - 2]), pick(kSkinBoxFields));
+    const auto b = std::find(buttons.begin(), buttons.end(), line);
+    if (b != buttons.end())
+        return QStringLiteral("button %1 %2").arg(b - buttons.begin()).arg(pick(kSkinButtonFields));
+    if (line == fontsLine)
+        return QStringLiteral("fonts %1").arg(pick(kSkinFontFields));
+    return QStringLiteral("field %1").arg(field);
+}
+
+} // namespace
+
+void TDiscChecker::checkBox(const QRect &box, const QString &what, const QString &file, int line)
+{
+    if (box.width() <= 0 || box.height() <= 0) {
+        m_p.Warning(file, line, QStringLiteral("%1 is %2 × %3 pixels: it cannot be seen").arg(what).arg(box.width()).arg(box.height()));
+        return;
+    }
+    if (m_window.isEmpty())
+        return;
+    const QRect window(QPoint(0, 0), m_window);
+    if (!window.intersects(box)) {
+        m_p.Error(file, line, QStringLiteral("%1 (left %2, top %3, %4 × %5) lies outside the %6 × %7 window: it cannot be seen")
+                                  .arg(what).arg(box.left()).arg(box.top()).arg(box.width()).arg(box.height())
+                                  .arg(m_window.width()).arg(m_window.height()));
+    } else if (!window.contains(box)) {
+        m_p.Warning(file, line, QStringLiteral("%1 (left %2, top %3, %4 × %5) reaches outside the %6 × %7 window: part of it is cut off")
+                                    .arg(what).arg(box.left()).arg(box.top()).arg(box.width()).arg(box.height())
+                                    .arg(m_window.width()).arg(m_window.height()));
+    }
+}
+
+void TDiscChecker::checkSkin()
+{
+    const auto content = readContent(QLatin1String(kSkinFileName), QStringLiteral("skin"));
+    if (!content)
+        return;
+    const QString file = content->display;
+    TContentFile reader = TContentFile::FromBytes(content->data);
+    TSkinContent skin;
+    SkinObserver seen;
+    TNoFonts fonts;
+    ParseSkin(reader, m_root + QLatin1String(kDataFolder) + QLatin1Char('/'), skin, fonts, &seen);
+    for (size_t e = 0; e < seen.errors.size(); ++e) {
+        const auto &[line, field, message] = seen.errors[e];
+        QString text = QStringLiteral("%1: %2").arg(fieldName(line, field, seen.buttons, seen.fontsLine), FromAnsi(message));
+        if (e == 0)
+            text += QStringLiteral("; the player stops reading the skin here and shows an unskinned window");
+        m_p.Error(file, line, text);
+    }
+    if (seen.fontsLine == 0)
+        m_p.Warning(file, 0, QStringLiteral("no font line (marker 03) after the buttons: the tree, the description and "
+                                            "the title keep the player's own fonts and colours"));
+
+    // Window and background.
+    m_window = QSize(skin.Tlo.Width, skin.Tlo.Height);
+    if (skin.Tlo.Width <= 0 || skin.Tlo.Height <= 0)
+        m_p.Error(file, 1, QStringLiteral("the window is %1 × %2 pixels").arg(skin.Tlo.Width).arg(skin.Tlo.Height));
+    else if (skin.Tlo.Width > 8192 || skin.Tlo.Height > 8192)
+        m_p.Error(file, 1, QStringLiteral("the window is %1 × %2 pixels: the player keeps each side at most 8192").arg(skin.Tlo.Width).arg(skin.Tlo.Height));
+    const QString skinDir = QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFolder) + QLatin1Char('/');
+    std::optional<QImage> background;
+    {
+        const QString relative = skinDir + QLatin1String(kBackgroundFileName);
+        if (!FileExists(TContentPath(m_root + relative)))
+            m_p.Error(file, 1, QStringLiteral("the background %1 is missing: the player shows \"Brak pliku z grafiką!\" and ends")
+                                   .arg(display(relative)));
+        else if (const auto local = diskPath(relative, file, 1, QStringLiteral("background")))
+            background = picture(*local, file, 1, QStringLiteral("the background"));
+        if (background && background->size() != m_window && !m_window.isEmpty())
+            m_p.Warning(file, 1, QStringLiteral("the background is %1 × %2 pixels, the window %3 × %4: it is drawn at its own size")
+                                     .arg(background->width()).arg(background->height()).arg(m_window.width()).arg(m_window.height()));
+    }
+    {
+        const QString relative = skinDir + QLatin1String(kMaskFileName);
+        const bool exists = FileExists(TContentPath(m_root + relative));
+        if (skin.Tlo.Corner == -1 && !exists) {
+            m_p.Warning(file, 1, QStringLiteral("corner -1 takes the outline from the mask %1, which is missing: the window is a plain rectangle")
+                                     .arg(display(relative)));
+        } else if (skin.Tlo.Corner == -1) {
+            if (const auto local = diskPath(relative, file, 1, QStringLiteral("mask"))) {
+                const auto mask = picture(*local, file, 1, QStringLiteral("the mask"));
+                if (mask && background && mask->size() != background->size())
+                    m_p.Error(file, 1, QStringLiteral("the mask is %1 × %2 pixels, the background %3 × %4: the outline "
+                                                      "does not follow the picture")
+                                           .arg(mask->width()).arg(mask->height()).arg(background->width()).arg(background->height()));
+            }
+        }
+    }
+
+    // Boxes.
+    const TBox *boxes[] = {&skin.MenuBox, &skin.OpisBox, &skin.NazwaBox};
+    const char *boxNames[] = {"the tree's box", "the description's box", "the title's box"};
+    for (int i = 0; i < 3; ++i)
+        checkBox(QRect(boxes[i]->Left, boxes[i]->Top, boxes[i]->Width, boxes[i]->Height), QLatin1String(boxNames[i]), file, i + 2);
+
+    // Buttons.
+    for (size_t n = 0; n < skin.ButtonRecs.size(); ++n) {
+        const TBatonRec &b = skin.ButtonRecs[n];
+        const int line = seen.buttons[n];
+        const QString name = QStringLiteral("button %1 %2").arg(n).arg(quotedContent(b.Name));
+        checkBox(QRect(b.Left, b.Top, b.Width, b.Height), name, file, line);
+        struct Pic { const char *suffix; bool needed; const char *role; };
+        const Pic pics[] = {{kButtonNormalSuffix, true, "normal"}, {kButtonHoverSuffix, b.HasOver, "hover"}, {kButtonClickSuffix, b.HasClick, "click"}};
+        std::vector<std::pair<QString, QSize>> sizes;
+        for (const Pic &pic : pics) {
+            if (!pic.needed)
+                continue;
+            const QString relative = skinDir + QString::number(n) + QLatin1String(pic.suffix);
+            if (!FileExists(TContentPath(m_root + relative))) {
+                m_p.Error(file, line, QStringLiteral("%1 has no %2 picture %3: the player stops applying the skin there")
+                                          .arg(name, QLatin1String(pic.role), display(relative)));
+                continue;
+            }
+            if (const auto local = diskPath(relative, file, line, QStringLiteral("picture"))) {
+                if (const auto image = picture(*local, file, line, QStringLiteral("%1's %2 picture").arg(name, QLatin1String(pic.role))))
+                    sizes.emplace_back(QLatin1String(pic.role), image->size());
+            }
+        }
+        for (size_t k = 1; k < sizes.size(); ++k) {
+            if (sizes[k].second != sizes[0].second) {
+                m_p.Warning(file, line, QStringLiteral("%1's %2 picture is %3 × %4 pixels, its %5 picture %6 × %7: the "
+                                                       "button changes size under the pointer")
+                                            .arg(name, sizes[k].first).arg(sizes[k].second.width()).arg(sizes[k].second.height())
+                                            .arg(sizes[0].first).arg(sizes[0].second.width()).arg(sizes[0].second.height()));
+            }
+        }
+        if (b.Action > kLastCommand)
+            m_p.Warning(file, line, QStringLiteral("%1 has the command %2, which does nothing (commands are 0 to 9)").arg(name).arg(b.Action));
+        if (b.Action == kLinkCommand && !b.Target.contains(kLinkPrefix)) {
+            const QString target = FromAnsi(b.Target);
+            if (target.contains(QLatin1String("://")))
+                m_p.Error(file, line, QStringLiteral("%1's link \"%2\" is written with slashes: the player takes only "
+                                                     "targets holding http:\\\\ as links, and opens this one as a file of the disc")
+                                          .arg(name, target));
+            else if (!target.isEmpty())
+                diskPath(target, file, line, QStringLiteral("%1's target").arg(name));
+        }
+    }
+    // Pictures of buttons the skin does not have.
+    const QDir dir(TContentPath(m_root + skinDir).Local());
+    static const QRegularExpression pictureName(QStringLiteral("^(\\d+)_[ABC]\\.bmp$"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString &entry : dir.entryList(QDir::Files, QDir::Name)) {
+        const auto m = pictureName.match(entry);
+        if (m.hasMatch() && m.captured(1).toULongLong() >= skin.ButtonRecs.size())
+            m_p.Warning(display(skinDir + entry), 0, QStringLiteral("belongs to no button: the skin has %1 button(s)").arg(skin.ButtonRecs.size()));
+    }
+    checkPartners(skinDir);
+}
+
+void TDiscChecker::checkPartners(const QString &skinDir)
+{
+    // High-resolution partners "X@2x.ext": the player uses one only where it decodes and is
+    // exactly twice the size of X.ext, and otherwise draws X.ext scaled, without a word.
+    const QDir dir(TContentPath(m_root + skinDir).Local());
+    static const QRegularExpression partnerName(QStringLiteral("^(.+)@2x(\\.[^.]*)?$"));
+    for (const QString &entry : dir.entryList(QDir::Files, QDir::Name)) {
+        const auto m = partnerName.match(entry);
+        if (!m.hasMatch())
+            continue;
+        const QString shown = display(skinDir + entry);
+        const QString base = m.captured(1) + m.captured(2);
+        if (!dir.exists(base)) {
+            m_p.Warning(shown, 0, QStringLiteral("is the high-resolution partner of %1, which is missing: the player never shows it")
+                                      .arg(display(skinDir + base)));
+            continue;
+        }
+        QImage picture;
+        try {
+            picture = LoadPictureFile(dir.filePath(base));
+        } catch (...) {
+            continue; // its own check says what is wrong with it
+        }
+        try {
+            const QImage partner = LoadPictureFile(dir.filePath(entry));
+            const QString problem = PartnerSizeProblem(picture.size(), partner.size());
+            if (!problem.isEmpty())
+                m_p.Warning(shown, 0, QStringLiteral("is %1 (twice %2): the player ignores it and scales %2")
+                                          .arg(problem, display(skinDir + base)));
+        } catch (const Exception &e) {
+            m_p.Warning(shown, 0, QStringLiteral("does not decode (%1): the player ignores it and scales %2")
+                                      .arg(MessageText(e), display(skinDir + base)));
+        } catch (const std::bad_alloc &) {
+            m_p.Warning(shown, 0, QStringLiteral("is too large to decode: the player ignores it and scales %1").arg(display(skinDir + base)));
+        }
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "author/DiscCheck.h"
+#include "platform/Ansi.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+class QRect;
+
+// The disc check's parts: the disc's paths and content files (DiscCheck.cpp), the menu with
+// its screenshots and music (DiscCheckMenu.cpp), the skin with its pictures
+// (DiscCheckSkin.cpp). Internal to the check.
+
+// A text of the content files that marks a web link.
+inline const QByteArray kLinkPrefix = QByteArrayLiteral("http:\\\\");
+
+// A content text in quotes, as shown.
+inline QString quotedContent(const QByteArray &contentText)
+{
+    return QLatin1Char('"') + FromAnsiLine(contentText) + QLatin1Char('"');
+}
+
+// A content file's bytes, and how its lines are found again for messages.
+struct ContentBytes
+{
+    QByteArray data;
+    QString display; // the name used in messages
+    QString path;    // the local file
+};
+
+class TDiscChecker final
+{
+public:
+    TDiscChecker(const QString &root, const TCheckOptions &options);
+
+    TProblems Run();
+
+private:
+    // The local file a path of the disc (relative to the root, as content writes it) names,
+    // after the player's case-insensitive matching; reports a missing, case-only or escaping
+    // path and gives nothing when there is no file to look at.
+    std::optional<QString> diskPath(const QString &relative, const QString &file, int line, const QString &what,
+                                    bool warnMissingOnly = false);
+    QString display(const QString &relative) const { return m_display + QLatin1Char('/') + relative; }
+    QString displayLocal(const QString &local) const
+    {
+        return local.startsWith(m_root) ? display(local.mid(m_root.size())) : local;
+    }
+    // A content file of the data folder, its text checked; kind ("menu", "skin") names it
+    // when it is missing.
+    std::optional<ContentBytes> readContent(const QString &name, const QString &kind);
+    void checkText(const ContentBytes &c);
+    void checkMenu();
+    void checkSkin();
+    std::optional<QImage> picture(const QString &local, const QString &file, int line, const QString &what);
+    void checkScreenshot(const QByteArray &path, const QString &file, int line);
+    void checkMusic(const QByteArray &path, const QString &file, int line);
+    void checkBox(const QRect &box, const QString &what, const QString &file, int line);
+    void checkPartners(const QString &skinDir);
+
+    TCheckOptions m_options;
+    QString m_display;
+    QString m_root;
+    QSize m_window;
+    TProblems m_p;
+};

@@ -1,0 +1,254 @@
+#include "author/DiscToolParts.h"
+
+#include "author/DiscCheck.h"
+#include "author/NoFonts.h"
+#include "author/Pack.h"
+#include "content/ContentFile.h"
+#include "content/ContentFormat.h"
+#include "content/ContentObserver.h"
+#include "content/MenuFile.h"
+#include "content/SkinFile.h"
+#include "platform/Ansi.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <vector>
+
+// The tool's commands: check, dump, build, preview, pack.
+
+const TContentPart kContentParts[2] = {{kMenuFileName, kMenuSourceName, TContentKind::Menu},
+                                       {kSkinFileName, kSkinSourceName, TContentKind::Skin}};
+
+namespace {
+
+// The local name of a content file of a disc, as the player finds it (letter case ignored).
+QString contentPath(const QString &disc, const char *name)
+{
+    return TContentPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder) + QLatin1Char('/')
+                     + QLatin1String(name)).Local();
+}
+
+// Content the player would stop at, found in a built file, as warnings at the source's lines.
+struct SourceMapper final : TContentObserver
+{
+    TProblems &problems;
+    QString source;
+    const std::vector<int> &lines;
+
+    SourceMapper(TProblems &p, QString s, const std::vector<int> &l)
+        : problems(p)
+        , source(std::move(s))
+        , lines(l)
+    {
+    }
+    void Error(int line, int, const QByteArray &message) override
+    {
+        const int at = line >= 1 && size_t(line) <= lines.size() ? lines[size_t(line - 1)] : 0;
+        problems.Warning(source, at, QStringLiteral("the player stops reading here: %1 (vornelle-disc check tells more)")
+                                         .arg(FromAnsi(message)));
+    }
+};
+
+} // namespace
+
+int TDiscTool::check(QStringList args)
+{
+    QMap<QString, QString> values;
+    const QStringList given = options(args, {QStringLiteral("--json"), QStringLiteral("--no-music")}, {}, values);
+    if (args.size() != 1)
+        throw TUsage{QStringLiteral("check takes one disc folder")};
+    TCheckOptions opts;
+    opts.DecodeMusic = !given.contains(QLatin1String("--no-music"));
+    const TProblems problems = CheckDisc(args[0], opts);
+    if (given.contains(QLatin1String("--json")))
+        m_o.out += problems.Json(args[0]);
+    else
+        m_o.err += problems.Text();
+    return problems.Errors() > 0 ? 1 : 0;
+}
+
+int TDiscTool::dump(QStringList args)
+{
+    QMap<QString, QString> values;
+    const QStringList given = options(args, {QStringLiteral("--force")}, {QStringLiteral("--to")}, values);
+    if (args.size() != 1)
+        throw TUsage{QStringLiteral("dump takes one disc folder")};
+    const QString disc = args[0];
+    std::vector<std::pair<QString, QByteArray>> written;
+    for (const TContentPart &p : kContentParts) {
+        const QString path = contentPath(disc, p.content);
+        QFile f(path);
+        if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
+            fail(QDir::cleanPath(disc + QLatin1Char('/') + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(p.content)),
+                 QStringLiteral("cannot be read: %1").arg(QFileInfo(path).isFile() ? f.errorString() : QStringLiteral("no such file")));
+            return 1;
+        }
+        if (f.size() > kMaxContentFileSize) {
+            fail(path, QStringLiteral("is larger than 256 MiB"));
+            return 1;
+        }
+        written.emplace_back(QLatin1String(p.source), DumpContent(p.kind, f.readAll()));
+    }
+    if (!values.contains(QStringLiteral("--to"))) {
+        for (const auto &[name, text] : written)
+            m_o.out += "# ==> " + name.toUtf8() + " <==\n" + text;
+        return 0;
+    }
+    const QString folder = values[QStringLiteral("--to")];
+    if (!QDir().mkpath(folder)) {
+        fail(folder, QStringLiteral("cannot make the folder"));
+        return 1;
+    }
+    if (!given.contains(QLatin1String("--force"))) {
+        for (const auto &[name, text] : written) {
+            const QString target = QDir(folder).filePath(name);
+            if (QFileInfo::exists(target)) {
+                fail(target, QStringLiteral("exists already; nothing was written (--force overwrites it)"));
+                return 1;
+            }
+        }
+    }
+    for (const auto &[name, text] : written) {
+        QSaveFile out(QDir(folder).filePath(name));
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+            fail(out.fileName(), QStringLiteral("cannot be written: %1").arg(out.errorString()));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int TDiscTool::build(QStringList args)
+{
+    QMap<QString, QString> values;
+    options(args, {}, {}, values);
+    if (args.size() != 2)
+        throw TUsage{QStringLiteral("build takes a sources folder and a disc folder")};
+    const QString sources = args[0];
+    const QString disc = args[1];
+    if (!QFileInfo(sources).isDir()) {
+        fail(sources, QStringLiteral("is not a folder"));
+        return 1;
+    }
+    TProblems problems;
+    std::vector<std::pair<QString, QByteArray>> out;
+    bool ok = true;
+    for (const TContentPart &p : kContentParts) {
+        const QString sourcePath = QDir(sources).filePath(QLatin1String(p.source));
+        if (!QFileInfo::exists(sourcePath))
+            continue;
+        QFile f(sourcePath);
+        if (!f.open(QIODevice::ReadOnly)) {
+            problems.Error(sourcePath, 0, QStringLiteral("cannot be read: %1").arg(f.errorString()));
+            ok = false;
+            continue;
+        }
+        QByteArray binary;
+        std::vector<int> lines;
+        if (!BuildContent(p.kind, f.readAll(), sourcePath, binary, problems, &lines)) {
+            ok = false;
+            continue;
+        }
+        SourceMapper mapper(problems, sourcePath, lines);
+        TContentFile file = TContentFile::FromBytes(binary);
+        if (p.kind == TContentKind::Menu) {
+            TMenuContent menu;
+            ParseMenu(file, menu, &mapper);
+        } else {
+            TSkinContent skin;
+            TNoFonts fonts;
+            ParseSkin(file, QStringLiteral("/"), skin, fonts, &mapper);
+        }
+        out.emplace_back(contentPath(disc, p.content), binary);
+    }
+    if (ok && out.empty()) {
+        problems.Error(sources, 0, QStringLiteral("holds neither %1 nor %2").arg(QLatin1String(kMenuSourceName), QLatin1String(kSkinSourceName)));
+        ok = false;
+    }
+    if (ok && !QFileInfo(disc).isDir()) {
+        problems.Error(disc, 0, QStringLiteral("is not a folder"));
+        ok = false;
+    }
+    if (ok) {
+        const QString data = TContentPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder)).Local();
+        if (!QDir().mkpath(data)) {
+            problems.Error(data, 0, QStringLiteral("cannot make the folder"));
+            ok = false;
+        }
+    }
+    // Both files are written only once both are whole, each replacing the old one at once.
+    if (ok) {
+        for (const auto &[path, bytes] : out) {
+            QSaveFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+                problems.Error(path, 0, QStringLiteral("cannot be written: %1").arg(f.errorString()));
+                ok = false;
+                break;
+            }
+        }
+    }
+    m_o.err += problems.Text();
+    return ok ? 0 : 1;
+}
+
+int TDiscTool::preview(QStringList args)
+{
+    QMap<QString, QString> values;
+    options(args, {}, {}, values);
+    if (args.size() != 1)
+        throw TUsage{QStringLiteral("preview takes one disc folder")};
+    const QString disc = QDir(args[0]).absolutePath();
+    if (!QFileInfo(contentPath(disc, kMenuFileName)).isFile() || !QFileInfo(contentPath(disc, kSkinFileName)).isFile()) {
+        fail(args[0], QStringLiteral("has no Dane/Menu.vnlm and Dane/Skin.vnls: it is not a disc"));
+        return 1;
+    }
+    const QString player = FindPlayer();
+    if (player.isEmpty()) {
+        fail(QString(), QStringLiteral("the player (vornelle) is not found: set VORNELLE_PLAYER to it"));
+        return 1;
+    }
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VORNELLE_ROOT"), disc);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    process.setProgram(player);
+    process.setArguments({});
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        fail(player, QStringLiteral("cannot be started: %1").arg(process.errorString()));
+        return 1;
+    }
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit) {
+        fail(player, QStringLiteral("ended abnormally: %1").arg(process.errorString()));
+        return 1;
+    }
+    return process.exitCode() == 0 ? 0 : 1;
+}
+
+int TDiscTool::pack(QStringList args)
+{
+    QMap<QString, QString> values;
+    options(args, {}, {QStringLiteral("--player"), QStringLiteral("--iso")}, values);
+    if (args.size() != 1)
+        throw TUsage{QStringLiteral("pack takes one disc folder")};
+    TPackOptions o;
+    o.Disc = args[0];
+    o.Player = values.value(QStringLiteral("--player"), FindPlayer());
+    o.Iso = values.value(QStringLiteral("--iso"));
+    if (!o.Iso.isEmpty())
+        o.Iso = QFileInfo(o.Iso).absoluteFilePath();
+    const TPackResult r = PackDisc(o);
+    for (const QString &line : r.Report)
+        m_o.out += line.toUtf8() + '\n';
+    for (const QString &line : r.Errors)
+        fail(QString(), line);
+    return r.Ok ? 0 : 1;
+}

@@ -1,0 +1,126 @@
+#include "author/DiscToolParts.h"
+
+const char kDiscToolHelp[] = R"(Usage: vornelle-disc COMMAND [OPTIONS] ARGUMENTS
+
+The disc author's tool for Vornelle 3. A disc is a folder: the player sits in its root,
+beside the folder Dane, which holds the menu file Menu.vnlm, the skin file Skin.vnls and
+the skin's pictures in Dane/Skin. The two content files are Windows-1250 text with marker
+bytes; this tool turns them into readable UTF-8 sources and back, and checks a whole disc.
+
+Commands:
+  check [--json] [--no-music] DISC
+        Reads DISC as the player does and reports every problem at once, each as
+        "file:line: error: text" or "file:line: warning: text" on standard error.
+        Errors break the disc or what the player shows: a content field that does not
+        convert, levels that stop the menu ("Invalid index") or put items in the wrong
+        place, a target, screenshot or music file that is missing or leaves the disc, a
+        picture that does not decode, a mask of another size than the background, a
+        button without the pictures it asks for, a button or box outside the window, a
+        screenshot the viewer refuses, music that does not play, a content file written
+        in UTF-8. Warnings work but are probably not meant: a name that matches only when
+        letter case is ignored, pictures of one button in different sizes, lines the
+        player skips, a level jump. --json prints one JSON document on standard output
+        (disc, errors, warnings, problems: severity, file, line, column, message).
+        --no-music only checks that the music files exist. Music is decoded without
+        any sound (the audio library's silent driver).
+        Exit status 0 without errors (warnings allowed), 1 with errors.
+
+  dump [--to FOLDER] [--force] DISC
+        Writes DISC/Dane/Menu.vnlm and DISC/Dane/Skin.vnls as readable sources,
+        menu.txt and skin.txt, into FOLDER (made when missing), or both to standard
+        output without --to. Existing sources are not overwritten without --force.
+
+  build SOURCES DISC
+        Writes SOURCES/menu.txt and SOURCES/skin.txt (either or both) into DISC/Dane as
+        Menu.vnlm and Skin.vnls, in Windows-1250, byte for byte what dump read. A
+        character Windows-1250 cannot hold, an unknown record or field, or a missing
+        field is an error at its line and column, and then nothing is written. Content
+        the player would stop at (a level that is no number) is a warning at the
+        source's line: it is written as it stands.
+
+  preview DISC
+        Runs the player on DISC without copying it there: the player is started with
+        VORNELLE_ROOT=DISC (see below) and the tool waits until it ends.
+
+  pack [--player PATH] [--iso OUT.iso] DISC
+        Makes DISC start on a desktop that has none of the player's libraries: puts the
+        player (PATH, default: as preview finds it) into DISC as vornelle, with the
+        shared libraries a desktop does not reliably have, Qt's X11 and picture plugins,
+        Qt's Polish texts, the skin's fonts and the sound font in DISC/.vornelle (the
+        player finds them through a relative run path and DISC/qt.conf). Left to the
+        desktop: glibc and the dynamic loader, the X client libraries (libX11, libxcb,
+        libXau, libXdmcp, libXext) and GLX (libglvnd), see docs/disc-format.md.
+        Also writes DISC/autorun.sh (the desktop's autostart for discs: starts the
+        player, through the dynamic loader where it may not be executed) and
+        DISC/.xdg-volume-info (the menu's title, an icon from the background). Prints
+        what it packed and the glibc version the disc needs. --iso writes an ISO 9660
+        image of DISC with Rock Ridge and Joliet (by xorriso), labelled from the title.
+        Needs ldd, objdump, patchelf and, for --iso, xorriso.
+
+  help [COMMAND], --help, -h   this text.   --version   the tool's version.
+
+The readable sources (full reference: docs/disc-format.md):
+  One record per line of the content file, in the file's order. A record is a keyword at
+  the start of a line and its value; its fields follow on indented lines as a name and a
+  value. Blank lines and lines starting with # are comments. A value is the rest of the
+  line as written (backslashes are plain characters), or a quoted text "..." with the
+  escapes \\ \" \t \r and \xHH (one byte of the content file).
+
+  menu.txt                               skin.txt
+    line-ends crlf                         line-ends crlf
+    version 3.0                            window
+    number 1                                   corner -1       (-1: outline from the mask)
+    title My disc                              height 420
+    item Programs                              width 640
+        level 0                            tree-box           (also description-box,
+        target BRAK                            top 78           title-box: lines 2 to 4)
+        screenshot BRAK                        left 34
+        description First line.                height 236
+        description Second line.               width 262
+    item Setup                             button Close       (button n's pictures are
+        level 1                                top 22          Dane/Skin/n_A.bmp normal,
+        target Setup\setup.exe                 left 586        n_B.bmp hover, n_C.bmp click)
+        screenshot Shots\setup.jpg             height 28
+    music Music\tune.ogg                       width 28
+    end                                        transparent 1
+                                               command 6
+                                               hover 1
+                                               click 1
+                                               target BRAK
+                                           fonts
+                                               title-font Verdana   (and -size, -colour,
+                                               ...                   -style; tree-..., 
+                                                                     description-...,
+                                                                     tree-background,
+                                                                     description-background)
+
+  Item fields: level (0 top, each child one more), target and screenshot (paths relative
+  to the disc's root, or BRAK for none; may be left out, meaning BRAK), description (one
+  per line, repeated). Paths use \ as the disc's original system did. Any line can also
+  be written as: raw "bytes", and a record's line end as an indented line-end crlf|lf|none.
+
+Commands of buttons: 0 nothing, 1 run the selected item's target, 2 show its screenshot,
+  3 copy its folder to a disk, 4 open the disc's root, 5 open the button's target (a web
+  link when it holds http:\\, else a file of the disc), 6 close, 7 about window,
+  8 minimise, 9 music off/on.
+Pictures: Dane/Skin/TLO.jpg background (its size should be the window's), TLO_Alpha.jpg
+  mask for corner -1 (same size; pixels whose red, green and blue are each at most 100
+  are cut away), button pictures as BMP, drawn with their bottom-left pixel's colour left
+  out when transparent is 1. Screenshots: bmp, ico, wmf, emf, jpg, jpeg.
+Music: any file the audio library plays: ogg, mp3, flac, wav, mid.
+Colours: red + 256 * green + 65536 * blue. Style codes: 1 bold, 10 italic, 100 underline,
+  1000 strike-out, added up.
+
+Environment:
+  VORNELLE_ROOT    read by the player: the disc's root folder in place of its own folder.
+  VORNELLE_PLAYER  the player preview starts (default: vornelle beside this tool, then the
+                   one it was built with).
+
+Exit status: 0 done, 1 problems found or the work failed, 2 wrong usage.
+
+A round trip:
+  vornelle-disc dump mydisc --to src      # src/menu.txt, src/skin.txt
+  $EDITOR src/menu.txt
+  vornelle-disc build src mydisc
+  vornelle-disc check mydisc && vornelle-disc preview mydisc
+)";

@@ -1,0 +1,161 @@
+#include "author/Packer.h"
+
+#include "platform/Jpeg.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QSaveFile>
+
+// What the desktop needs beside the player: the fonts, the sound font, Qt's Polish texts,
+// autorun.sh, the volume's name and icon, and the ISO image.
+
+namespace {
+
+// The font families that the skin's font names map to (FontFamilyFor), as file name starts
+// in Debian's font folders.
+const char *const kFontFiles[] = {"LiberationSans", "LiberationSerif", "LiberationMono", "DejaVuSans.", "DejaVuSans-",
+                                  "DejaVuSansCondensed"};
+
+} // namespace
+
+bool TPacker::addFonts()
+{
+    int found = 0;
+    QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList names;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        bool wanted = false;
+        for (const char *start : kFontFiles)
+            wanted = wanted || name.startsWith(QLatin1String(start));
+        if (!wanted || names.contains(name))
+            continue;
+        names << name;
+        if (!copyFile(path, m_support + QStringLiteral("fonts/") + name, kReadable))
+            return false;
+        ++found;
+    }
+    if (found == 0)
+        return fail(QStringLiteral("no font of the skin's families is installed (Debian packages fonts-liberation2, fonts-dejavu-core)"));
+    m_r.Report << QStringLiteral("fonts: %1 files").arg(found);
+    return true;
+}
+
+bool TPacker::addSoundFont()
+{
+    const QDir dir(QStringLiteral("/usr/share/sounds/sf2"));
+    QStringList candidates{QStringLiteral("TimGM6mb.sf2"), QStringLiteral("default-GM.sf2")};
+    candidates += dir.entryList({QStringLiteral("*.sf2")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString &name : std::as_const(candidates)) {
+        const QFileInfo info(dir, name);
+        if (info.isFile() && info.isReadable()) {
+            m_r.Report << QStringLiteral("sound font: %1").arg(info.canonicalFilePath());
+            return copyFile(info.canonicalFilePath(), m_support + QStringLiteral("sf2/") + info.fileName(), kReadable);
+        }
+    }
+    m_r.Report << QStringLiteral("sound font: none installed (Debian package timgm6mb-soundfont): MIDI music will be silent");
+    return true;
+}
+
+bool TPacker::addTranslations()
+{
+    const QString qm = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_pl.qm");
+    if (!QFileInfo(qm).isFile()) {
+        m_r.Report << QStringLiteral("Qt's Polish texts: not installed (Debian package qt6-translations-l10n)");
+        return true;
+    }
+    return copyFile(qm, m_support + QStringLiteral("translations/qtbase_pl.qm"), kReadable);
+}
+
+bool TPacker::addAutorun()
+{
+    // Desktops run it with /bin/sh after asking the user, so it needs no execute permission
+    // itself; it starts the player and nothing else.
+    const QByteArray script = QByteArrayLiteral(
+        "#!/bin/sh\n"
+        "# Starts the disc's menu. A desktop runs this file with /bin/sh when the disc is\n"
+        "# inserted (after asking); it needs no execute permission of its own. Where the disc\n"
+        "# gives the player no execute permission (burned without Rock Ridge, mounted noexec),\n"
+        "# the player is started through the system's dynamic loader.\n"
+        "root=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n"
+        "cd \"$root\" || exit 1\n"
+        "if [ -x \"$root/vornelle\" ]; then\n"
+        "  exec \"$root/vornelle\"\n"
+        "fi\n"
+        "exec ") + m_interpreter.toLocal8Bit() + QByteArrayLiteral(" \"$root/vornelle\"\n");
+    return writeFile(m_disc + QStringLiteral("autorun.sh"), script, kRunnable);
+}
+
+bool TPacker::addVolumeInfo()
+{
+    // The desktop shows the volume by this name and icon (IconFile: a path from the root).
+    const QString background = TContentPath(m_disc + QStringLiteral("Dane/Skin/TLO.jpg")).Local();
+    QImage picture = QFileInfo(background).isFile() ? DecodeJpegFile(background) : QImage();
+    QString iconLine;
+    if (!picture.isNull()) {
+        const QImage icon = picture.scaled(128, 128, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                                .copy(QRect(0, 0, 128, 128));
+        const QString path = m_support + QStringLiteral("icon.png");
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || !icon.save(&out, "PNG") || !out.commit())
+            return fail(QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString()));
+        QFile::setPermissions(path, kReadable);
+        iconLine = QStringLiteral("IconFile=.vornelle/icon.png\n");
+    } else {
+        m_r.Report << QStringLiteral("icon: the background picture does not decode; the volume gets none");
+    }
+    QString name = m_title;
+    name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString text = QStringLiteral("[Volume Info]\nName=%1\n%2").arg(name, iconLine);
+    return writeFile(m_disc + QStringLiteral(".xdg-volume-info"), text.toUtf8(), kReadable);
+}
+
+bool TPacker::makeIso()
+{
+    const QString label = IsoVolumeLabel(m_title);
+    QFile::remove(m_o.Iso);
+    // -r: Rock Ridge with modes made readable by all (execute bits kept, owner root);
+    // -J with long names: Joliet for Windows readers; hidden files included.
+    QByteArray out;
+    if (!run(QStringLiteral("xorriso"),
+             {QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet"), QStringLiteral("-r"),
+              QStringLiteral("-J"), QStringLiteral("-joliet-long"), QStringLiteral("-V"), label, QStringLiteral("-o"),
+              m_o.Iso, m_disc},
+             &out, 600000))
+        return false;
+    m_r.Report << QStringLiteral("ISO image: %1 (%2 MiB, volume %3)")
+                      .arg(m_o.Iso)
+                      .arg(QFileInfo(m_o.Iso).size() / 1048576.0, 0, 'f', 1)
+                      .arg(label);
+    return true;
+}
+
+QString IsoVolumeLabel(const QString &title)
+{
+    // Polish letters that do not decompose into a base letter and a mark.
+    QString text = title;
+    text.replace(QChar(0x0141), QLatin1Char('L')).replace(QChar(0x0142), QLatin1Char('l'));
+    text = text.normalized(QString::NormalizationForm_KD);
+    QString label;
+    for (const QChar c : std::as_const(text)) {
+        if (c.isMark())
+            continue;
+        const char16_t u = c.toUpper().unicode();
+        if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+            label += QChar(u);
+        else if (!label.isEmpty() && !label.endsWith(QLatin1Char('_')))
+            label += QLatin1Char('_');
+    }
+    while (label.endsWith(QLatin1Char('_')))
+        label.chop(1);
+    label = label.left(32);
+    while (label.endsWith(QLatin1Char('_')))
+        label.chop(1);
+    return label.isEmpty() ? QStringLiteral("VORNELLE") : label;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "author/Pack.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+// The packer's parts: the order of the work and the helpers (Pack.cpp), the player's
+// libraries and Qt's plugins (PackLibraries.cpp), what the desktop needs beside them: fonts,
+// sounds, texts, autorun, the volume's name and icon, the image (PackDesktop.cpp). Internal
+// to the packer.
+
+// The modes of packed files: read by all, and read and run by all.
+inline constexpr QFile::Permissions kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+inline constexpr QFile::Permissions kRunnable = kReadable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+class TPacker final
+{
+public:
+    explicit TPacker(const TPackOptions &o)
+        : m_o(o)
+    {
+    }
+
+    TPackResult Run();
+
+private:
+    bool fail(const QString &text)
+    {
+        m_r.Errors << text;
+        return false;
+    }
+    bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = 120000);
+    bool copyFile(const QString &from, const QString &to, QFile::Permissions mode);
+    bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions mode);
+    // Resolves the libraries an ELF file needs: soname -> path, by ldd.
+    bool needs(const QString &elf, std::map<QString, QString> &libs);
+    bool setRunPath(const QString &elf, const QString &runPath);
+    bool addPlugins(std::map<QString, QString> &libs);
+    bool addLibraries(const std::map<QString, QString> &libs);
+    bool addFonts();
+    bool addSoundFont();
+    bool addTranslations();
+    bool addAutorun();
+    bool addVolumeInfo();
+    bool makeIso();
+    QString glibcNeeded();
+    qint64 sizeOf(const QString &path) const;
+
+    const TPackOptions &m_o;
+    TPackResult m_r;
+    QString m_disc;
+    QString m_support;
+    QString m_title;
+    QString m_interpreter;
+    QStringList m_elves;  // every ELF file packed, for the glibc check
+};
