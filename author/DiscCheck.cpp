@@ -73,7 +73,7 @@ std::optional<QString> TDiscChecker::diskPath(const QString &relative, const QSt
     return local;
 }
 
-std::optional<ContentBytes> TDiscChecker::readContent(const QString &name, const QString &kind)
+std::optional<TContentBytes> TDiscChecker::readContent(const QString &name, const QString &kind)
 {
     const QString relative = QLatin1String(kDataFolder) + QLatin1Char('/') + name;
     const auto local = diskPath(relative, QString(), 0, QStringLiteral("content file"));
@@ -83,7 +83,7 @@ std::optional<ContentBytes> TDiscChecker::readContent(const QString &name, const
                       QStringLiteral("the %1 file is missing: the player ends at once, showing nothing").arg(kind));
         return std::nullopt;
     }
-    ContentBytes c;
+    TContentBytes c;
     c.path = *local;
     c.display = displayLocal(*local);
     if (!QFileInfo(*local).isFile()) {
@@ -104,7 +104,7 @@ std::optional<ContentBytes> TDiscChecker::readContent(const QString &name, const
     return c;
 }
 
-void TDiscChecker::checkText(const ContentBytes &c)
+void TDiscChecker::checkText(const TContentBytes &c)
 {
     if (c.data.startsWith("\xEF\xBB\xBF")) {
         m_p.Error(c.display, 1, QStringLiteral("starts with a UTF-8 byte-order mark: the file is UTF-8, and the "

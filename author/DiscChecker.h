@@ -26,7 +26,7 @@ inline QString quotedContent(const QByteArray &contentText)
 }
 
 // A content file's bytes, and how its lines are found again for messages.
-struct ContentBytes
+struct TContentBytes
 {
     QByteArray data;
     QString display; // the name used in messages
@@ -53,8 +53,8 @@ private:
     }
     // A content file of the data folder, its text checked; kind ("menu", "skin") names it
     // when it is missing.
-    std::optional<ContentBytes> readContent(const QString &name, const QString &kind);
-    void checkText(const ContentBytes &c);
+    std::optional<TContentBytes> readContent(const QString &name, const QString &kind);
+    void checkText(const TContentBytes &c);
     void checkMenu();
     void checkSkin();
     std::optional<QImage> picture(const QString &local, const QString &file, int line, const QString &what);

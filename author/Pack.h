@@ -24,7 +24,7 @@ struct TPackResult
 
 TPackResult PackDisc(const TPackOptions &options);
 
-// Libraries left to the user's machine, by their soname; see the table in Pack.cpp.
+// Libraries left to the user's machine, by their soname; see the table in PackLibraries.cpp.
 bool LeftToSystem(const QString &soname);
 
 // An ISO 9660 volume label from a title: letters without their accents, upper case, digits
