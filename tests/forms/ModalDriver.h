@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,10 +17,22 @@ inline void WhenModal(std::function<bool(QWidget *)> ready, std::function<void(Q
         if (modal && ready(modal)) {
             step(modal);
             // A step that should have closed the window but did not: close it after a while.
-            QTimer::singleShot(3000, modal, [modal] {
+            // The guard ends with this showing of a dialog, so that it cannot close the same
+            // window when a later test shows it again.
+            auto *guard = new QTimer(modal);
+            guard->setSingleShot(true);
+            QObject::connect(guard, &QTimer::timeout, modal, [modal, guard] {
                 if (modal->isVisible())
                     modal->close();
+                guard->deleteLater();
             });
+            if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                QObject::connect(dialog, &QDialog::finished, guard, [guard] {
+                    guard->stop();
+                    guard->deleteLater();
+                });
+            }
+            guard->start(3000);
             return;
         }
         if (tries > 0) {
