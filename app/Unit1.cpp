@@ -33,12 +33,6 @@
 
 TForm1 *Form1 = nullptr;
 
-namespace {
-
-const QString kTitle = ProgramTitle();
-
-} // namespace
-
 TForm1::TForm1(const QString &rootDir, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_ui(std::make_unique<Ui::TForm1>())
@@ -109,7 +103,7 @@ void TForm1::buildControls()
     connect(gMenu, &TMenuTree::OnRunKey, this, &TForm1::UruchomClick);
 
     gOpis->viewport()->setCursor(Qt::ArrowCursor);
-    gOpis->setPlainText(kTitle);
+    gOpis->setPlainText(ProgramTitle());
 
     // Right and middle releases, and the pictures while those buttons are held, reach the
     // picture control under the pointer.

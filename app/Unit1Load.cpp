@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString kTitle = ProgramTitle();
 // Larger windows than this are not something a screen can show (nor a picture the program
 // accepts); sizes are kept inside it, and places within that distance of the window, so that
 // no edge runs past the range of a coordinate.
@@ -223,7 +222,7 @@ void TForm1::showBackground()
         gTlo->SetPicture(*gTlo->Obraz());
         resize(clampSide(Tlo.Width), clampSide(Tlo.Height));
     } else {
-        Application().MessageBox(QStringLiteral("Brak pliku z grafiką!"), kTitle, MB_ICONERROR);
+        Application().MessageBox(QStringLiteral("Brak pliku z grafiką!"), ProgramTitle(), MB_ICONERROR);
         Application().Terminate();
     }
 }
