@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
+
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,4 +47,25 @@ inline bool RunChild(const char *program, const std::vector<std::string> &args, 
     status = 0;
     waitpid(pid, &status, 0);
     return true;
+}
+
+// The monotonic clock, in nanoseconds.
+inline long long MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+// Peak resident memory of this process so far, in KiB; -1 when /proc does not tell.
+inline long PeakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }

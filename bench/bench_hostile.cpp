@@ -18,6 +18,7 @@
 #include "platform/Picture.h"
 
 #include "ChildRun.h"
+#include "JpegBytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,31 +47,12 @@ namespace {
 
 constexpr qint64 kGiB = qint64(1) << 30;
 
-long long monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
 long long cpuNs()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000000LL
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000LL;
-}
-
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // ---- The reader's side ----------------------------------------------------------------
@@ -96,9 +78,9 @@ int runChild(int argc, char **argv)
         usual.Close();
     }
 
-    const long usualPeak = peakKiB();
+    const long usualPeak = PeakKiB();
     QByteArray outcome = "loaded";
-    const long long wall0 = monotonicNs();
+    const long long wall0 = MonotonicNs();
     const long long cpu0 = cpuNs();
     try {
         if (reader == "baseline") {
@@ -116,9 +98,9 @@ int runChild(int argc, char **argv)
     } catch (const Exception &e) {
         outcome = "refused: " + e.Message().left(70);
     }
-    const long long wall = monotonicNs() - wall0;
+    const long long wall = MonotonicNs() - wall0;
     const long long cpu = cpuNs() - cpu0;
-    std::printf("%lld %lld %ld %ld %s\n", wall, cpu, usualPeak, peakKiB(), outcome.constData());
+    std::printf("%lld %lld %ld %ld %s\n", wall, cpu, usualPeak, PeakKiB(), outcome.constData());
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -146,48 +128,15 @@ QByteArray readFile(const QString &path)
 // A progressive JPEG of a smooth picture with the encoder's standard scan script.
 QByteArray progressiveJpeg(int width, int height, int components, bool fullChroma)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    if (fullChroma && components == 3)
-        info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * components);
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < components; ++c)
-                row[size_t(x) * components + c] = JSAMPLE((x / 32 + y / 32 + c * 40) & 0xFF);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    std::free(out);
-    return bytes;
-}
-
-// The same file with its last scan repeated until it holds the given number of scans: the
-// decoder warns about the repeated progression and decodes each scan all the same.
-QByteArray withScans(const QByteArray &jpeg, int scans)
-{
-    const JpegScanCost cost = CountJpegScans(reinterpret_cast<const uchar *>(jpeg.constData()), jpeg.size());
-    const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
-    const qsizetype end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
-    const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
-    return jpeg.left(end) + scan.repeated(std::max(0, scans - cost.scans)) + jpeg.mid(end);
+    JpegEncoding e;
+    e.input = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    e.progressive = true;
+    e.quality = 85;
+    e.fullChroma = fullChroma;
+    return EncodeJpeg(width, height, e, [components](int x, int y, JSAMPLE *p) {
+        for (int c = 0; c < components; ++c)
+            p[c] = JSAMPLE((x / 32 + y / 32 + c * 40) & 0xFF);
+    });
 }
 
 QByteArray bmpHeader(int width, int height, int bits, quint32 fileSize)
@@ -379,17 +328,11 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     // JPEG: the picture limit's largest size, with the scans a disc might hold.
     const QByteArray gray = want("jpeg") ? progressiveJpeg(8192, 8192, 1, false) : QByteArray();
-    add("jpeg", "scans490.jpg", withScans(gray, 490));
-    add("jpeg", "scans5000.jpg", withScans(gray, 5000));
-    add("jpeg", "scans40.jpg", withScans(gray, 40));
-    add("jpeg", "claims60000.jpg", [] {
-        QByteArray small = progressiveJpeg(64, 64, 3, false);
-        const qsizetype sof = small.indexOf(QByteArray("\xFF\xC2", 2));
-        qToBigEndian<quint16>(60000, small.data() + sof + 5);
-        qToBigEndian<quint16>(60000, small.data() + sof + 7);
-        return small;
-    }());
-    add("jpeg", "scans32.jpg", withScans(gray, 32), -1, true);
+    add("jpeg", "scans490.jpg", JpegWithScans(gray, 490));
+    add("jpeg", "scans5000.jpg", JpegWithScans(gray, 5000));
+    add("jpeg", "scans40.jpg", JpegWithScans(gray, 40));
+    add("jpeg", "claims60000.jpg", JpegClaiming(progressiveJpeg(64, 64, 3, false), 60000, 60000));
+    add("jpeg", "scans32.jpg", JpegWithScans(gray, 32), -1, true);
     add("jpeg", "photo8192.jpg", want("jpeg") ? progressiveJpeg(8192, 8192, 3, true) : QByteArray(), -1, true);
     // BMP and ICO.
     add("bmp", "claims8193.bmp", bmpHeader(8192, 8193, 32, 0) + QByteArray(4096, '\0'));

@@ -47,26 +47,6 @@ namespace {
 
 constexpr int kRuns = 7;
 
-long long monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-// Peak resident memory of this process so far, in KiB.
-long peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 // Reports the moment the watched window has painted for the first time, and ends the
 // process there: what comes after the first frame is not start-up.
 class FirstPaint final : public QObject
@@ -79,7 +59,7 @@ public:
         if (painted) {
             // Let this paint reach the screen before the clock stops.
             QMetaObject::invokeMethod(this, [] {
-                std::printf("painted %lld %ld\n", monotonicNs(), peakKiB());
+                std::printf("painted %lld %ld\n", MonotonicNs(), PeakKiB());
                 std::fflush(stdout);
                 std::_Exit(0);
             }, Qt::QueuedConnection);
@@ -194,7 +174,7 @@ bool sample(const char *self, const char *role, const std::string &disc, Sample 
 {
     std::string output;
     int status = 0;
-    const long long started = monotonicNs();
+    const long long started = MonotonicNs();
     if (!RunChild(self, {self, role, disc}, output, status))
         return false;
     long long painted = 0;

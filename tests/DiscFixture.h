@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
-// A copy of a fixture disc (tests/fixtures/discs/<case>/disc, by default the player tests' own
-// disc "player") in a temporary folder, to be changed by a test.
+// A copy of a fixture disc in a temporary folder, to be changed by a test. The player tests'
+// own disc is tests/fixtures/discs/player/disc; every other case there holds in its disc/ only
+// what it changes or adds (built from its src/ like the player's), and its copy is the player
+// disc with the case's files over it.
 class DiscFixture
 {
 public:
@@ -20,16 +23,9 @@ public:
         : m_dir(QDir::tempPath() + QLatin1Char('/')
                 + (folderName.isEmpty() ? QCoreApplication::applicationName() : folderName) + QStringLiteral("-XXXXXX"))
     {
-        const QString from = QStringLiteral(VORNELLE_FIXTURES "/discs/") + fixture + QStringLiteral("/disc");
-        QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString src = it.next();
-            const QString dst = m_dir.path() + src.mid(from.size());
-            if (it.fileInfo().isDir())
-                QDir().mkpath(dst);
-            else
-                QFile::copy(src, dst);
-        }
+        copyCase(QStringLiteral("player"));
+        if (fixture != QLatin1String("player"))
+            copyCase(fixture);
     }
 
     QString Root() const { return m_dir.path() + QLatin1Char('/'); }
@@ -66,5 +62,24 @@ public:
     }
 
 private:
+    void copyCase(const QString &fixture) const
+    {
+        const QString from = QStringLiteral(VORNELLE_FIXTURES "/discs/") + fixture + QStringLiteral("/disc");
+        if (!QFileInfo(from).isDir())
+            qFatal("no fixture disc %s", qPrintable(from));
+        QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString src = it.next();
+            const QString dst = m_dir.path() + src.mid(from.size());
+            if (it.fileInfo().isDir()) {
+                QDir().mkpath(dst);
+            } else {
+                QFile::remove(dst);
+                if (!QFile::copy(src, dst))
+                    qFatal("cannot copy %s", qPrintable(src));
+            }
+        }
+    }
+
     QTemporaryDir m_dir;
 };

@@ -1,6 +1,7 @@
 #include "DiscFixture.h"
 #include "TestMain.h"
 #include "TestServices.h"
+#include "fixtures/discs/commands/expected.h"
 
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
@@ -23,36 +24,6 @@
 #include <memory>
 
 namespace {
-
-// Items: 0 brak (lower case), 1 empty, 2 root, 3 deep > 4 child, 5 none.
-const QByteArray kMenu = "3.0\r\n1\r\n\x01Test\r\n"
-                         "\x02" "0\x04" "brak\x04" "brak\x04" "BRAK\x04" "one\x05\x04\r\n"
-                         "\x02" "0\x04" "empty\x04\x04\x04" "A\x05" "B\x05\x04\r\n"
-                         "\x02" "0\x04" "root\x04setup.exe\x04shot.bmp\x04\x04\r\n"
-                         "\x02" "0\x04" "deep\x04Gry\\Demo\\setup.exe\x04Zrzuty\\a.jpg\x04" "A\x05\x05" "B\x05" "C\x04\r\n"
-                         "\x02" "1\x04" "child\x04" "BRAK\x04" "c.jpg\x04\x04\r\n"
-                         "\x02" "0\x04" "none\x04" "BRAK\x04" "BRAK\x04\x04\r\n"
-                         "\x03\r\n";
-
-QByteArray button(int top, int action, const QByteArray &target)
-{
-    return "\x02" "b\x04" + QByteArray::number(top) + "\x04" "10\x04" "20\x04" "20\x04" "0\x04"
-           + QByteArray::number(action) + "\x04" "0\x04" "0\x04" + target + "\x04\r\n";
-}
-
-QByteArray skin()
-{
-    QByteArray s = "\x01" "0\x04" "300\x04" "400\x04\r\n"
-                   "\x01" "10\x04" "100\x04" "200\x04" "150\x04\r\n"
-                   "\x01" "10\x04" "260\x04" "200\x04" "130\x04\r\n"
-                   "\x01" "0\x04" "0\x04" "20\x04" "100\x04\r\n";
-    const QList<QPair<int, QByteArray>> buttons = {
-        {5, "http:\\\\host\\page"}, {5, "HTTP:\\\\host"}, {5, "http://host/x"}, {5, ""},
-        {5, "Docs\\a b.txt"}, {5, "x http:\\\\y"}, {1, ""}, {10, ""}, {0, ""}};
-    for (int i = 0; i < buttons.size(); ++i)
-        s += button(10 + i * 25, buttons[i].first, buttons[i].second);
-    return s;
-}
 
 // The windows that commands open, written to the log instead.
 class RecordedWindows final : public TCommandWindows
@@ -107,21 +78,15 @@ private slots:
             m_log << "box:" + t;
             return int(IDOK);
         };
-        m_disc = std::make_unique<DiscFixture>();
-        m_disc->Write("Dane/Menu.vnlm", kMenu);
-        m_disc->Write("Dane/Skin.vnls", skin());
-        // Nine buttons, each showing the fixture's first button's pictures.
-        for (int i = 1; i < 9; ++i)
-            for (const char *state : {"A", "B", "C"})
-                m_disc->Write(QStringLiteral("Dane/Skin/%1_%2.bmp").arg(i).arg(QLatin1String(state)),
-                              m_disc->Read(QStringLiteral("Dane/Skin/0_%1.bmp").arg(QLatin1String(state))));
+        m_disc = std::make_unique<DiscFixture>(QString(), QStringLiteral("commands"));
         Application().ClearTerminate();
         m_form = std::make_unique<TForm1>(m_disc->Root());
         m_form->SetCommandWindows(&m_windows);
         m_form->show();
         tree()->expandAll();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QCOMPARE(int(m_form->Buttons.size()), 9);
+        QCOMPARE(int(m_form->Buttons.size()), CommandsDisc::kButtons);
+        QCOMPARE(int(m_form->MenuRecs.size()), CommandsDisc::kItems);
     }
     void init() { m_log.clear(); }
 

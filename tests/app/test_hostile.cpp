@@ -2,6 +2,8 @@
 // pictures, empty music, paths that leave the disc. Each ends in the program's error box or
 // in its quiet behaviour, never in a crash. Large files are made here, never stored.
 
+#include "ContentBytes.h"
+#include "JpegBytes.h"
 #include "StartHarness.h"
 #include "TestMain.h"
 
@@ -22,18 +24,14 @@
 #include <QPlainTextEdit>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
-const QByteArray kHead = "3.0\r\n1\r\n\x01Hostile\r\n";
+using namespace ContentBytes;
 
-QByteArray item(const QByteArray &level, const QByteArray &caption = "Item",
-                const QByteArray &target = "BRAK", const QByteArray &shot = "BRAK",
-                const QByteArray &description = "Opis\x05")
-{
-    return "\x02" + level + "\x04" + caption + "\x04" + target + "\x04" + shot + "\x04" + description + "\x04\r\n";
-}
+const QByteArray kHead = MenuHead("Hostile");
 
 // The sample skin's first four lines with line n (0 to 3) replaced.
 QByteArray skinWith(const DiscFixture &disc, int n, const QByteArray &line)
@@ -43,12 +41,13 @@ QByteArray skinWith(const DiscFixture &disc, int n, const QByteArray &line)
     return lines.join('\n');
 }
 
-QByteArray jpegOf(const QImage &image)
+QByteArray jpegOf(const QImage &image, int quality = -1)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
+    if (!image.save(&buffer, "JPEG", quality))
+        qFatal("cannot write a JPEG of %dx%d", image.width(), image.height());
     return bytes;
 }
 
@@ -57,28 +56,7 @@ QByteArray jpegClaiming(quint16 width, quint16 height)
 {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::gray);
-    QByteArray bytes = jpegOf(image);
-    for (qsizetype i = 0; i + 8 < bytes.size(); ++i) {
-        const uchar marker = uchar(bytes[i + 1]);
-        if (uchar(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            bytes[i + 5] = char(height >> 8);
-            bytes[i + 6] = char(height & 0xFF);
-            bytes[i + 7] = char(width >> 8);
-            bytes[i + 8] = char(width & 0xFF);
-            break;
-        }
-    }
-    return bytes;
-}
-
-QByteArray garbage(int size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (char &c : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        c = char(seed >> 24);
-    }
-    return bytes;
+    return JpegClaiming(jpegOf(image), width, height);
 }
 
 // The folders a copy would be asked for and the screenshots that would be shown.
@@ -144,8 +122,8 @@ private slots:
         QByteArray menu = kHead;
         const QByteArray levels[] = {"0", "1", "1", "2"};
         for (int i = 0; i < 200000; ++i)
-            menu += item(levels[i % 4], "Item " + QByteArray::number(i));
-        disc.Write("Dane/Menu.vnlm", menu + "\x03\r\n");
+            menu += Item(levels[i % 4], "Item " + QByteArray::number(i));
+        disc.Write("Dane/Menu.vnlm", menu + kMenuEnd);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(int(form->MenuRecs.size()), 200000);
@@ -172,8 +150,8 @@ private slots:
         QFETCH(int, megabytes);
         DiscFixture disc;
         const QByteArray huge(megabytes * 1024 * 1024, 'W');
-        QByteArray menu = "3.0\r\n1\r\n\x01" + (field == 0 ? huge : QByteArray("T")) + "\r\n";
-        menu += item("0", field == 2 ? huge : QByteArray("C"), "BRAK", "BRAK",
+        QByteArray menu = MenuHead(field == 0 ? huge : QByteArray("T"));
+        menu += Item("0", field == 2 ? huge : QByteArray("C"), "BRAK", "BRAK",
                      field == 5 ? huge + "\x05" : QByteArray("D\x05"));
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
@@ -209,7 +187,7 @@ private slots:
         DiscFixture disc;
         QByteArray menu = kHead;
         for (int level : levels)
-            menu += item(QByteArray::number(level));
+            menu += Item(QByteArray::number(level));
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
         if (error.isEmpty())
@@ -234,9 +212,9 @@ private slots:
     void jumpsAtScale()
     {
         DiscFixture disc;
-        QByteArray menu = kHead + item("0") + item("1") + item("2");
+        QByteArray menu = kHead + Item("0") + Item("1") + Item("2");
         for (int i = 0; i < 40000; ++i)
-            menu += item("0") + item("5000") + item("2");
+            menu += Item("0") + Item("5000") + Item("2");
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
@@ -254,8 +232,8 @@ private slots:
         DiscFixture disc;
         QByteArray menu = kHead;
         for (int level = 0; level < 65535; ++level)
-            menu += item(QByteArray::number(level));
-        menu += item("0", "Last");
+            menu += Item(QByteArray::number(level));
+        menu += Item("0", "Last");
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
@@ -300,8 +278,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             skin += lines[i] + "\n";
         for (int i = 0; i < 10000; ++i)
-            skin += "\x02" "B\x04" + QByteArray::number(i % 400) + "\x04" + QByteArray::number(i % 600)
-                    + "\x04" "8\x04" "8\x04" "0\x04" "0\x04" "0\x04" "0\x04" "BRAK\x04\r\n";
+            skin += Button("B", i % 400, i % 600, 8, 8, 0, 0, 0, 0, "BRAK");
         disc.Write("Dane/Skin.vnls", skin);
         // One small picture shared by every button through links.
         QImage tiny(2, 2, QImage::Format_RGB32);
@@ -331,15 +308,15 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QSize>("size");
         const QSize sample = PlayerDisc::kWindow;
-        QTest::newRow("window -5 x 100000") << 0 << QByteArray("\x01" "0\x04" "100000\x04" "-5\x04") << QSize(0, 8192);
-        QTest::newRow("window int max") << 0 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04") << QSize(8192, 8192);
-        QTest::newRow("window int min") << 0 << QByteArray("\x01" "-2147483648\x04" "-2147483648\x04" "-2147483648\x04") << QSize(0, 0);
-        QTest::newRow("corner -2") << 0 << QByteArray("\x01" "-2\x04" "300\x04" "400\x04") << sample;
-        QTest::newRow("menu box far") << 1 << QByteArray("\x01" "100000\x04" "-100000\x04" "100000\x04" "100000\x04") << sample;
-        QTest::newRow("menu box int max") << 1 << QByteArray("\x01" "2147483647\x04" "2147483647\x04" "2147483647\x04" "2147483647\x04") << sample;
-        QTest::newRow("menu box huge size") << 1 << QByteArray("\x01" "10\x04" "10\x04" "2147483647\x04" "2147483647\x04") << sample;
-        QTest::newRow("pane box negative") << 2 << QByteArray("\x01" "-2147483648\x04" "-2147483648\x04" "-5\x04" "-2147483648\x04") << sample;
-        QTest::newRow("title box int max") << 3 << QByteArray("\x01" "2147483647\x04" "-2147483648\x04" "2147483647\x04" "2147483647\x04") << sample;
+        QTest::newRow("window -5 x 100000") << 0 << Numbers({0, 100000, -5}) << QSize(0, 8192);
+        QTest::newRow("window int max") << 0 << Numbers({2147483647LL, 2147483647LL, 2147483647LL}) << QSize(8192, 8192);
+        QTest::newRow("window int min") << 0 << Numbers({-2147483648LL, -2147483648LL, -2147483648LL}) << QSize(0, 0);
+        QTest::newRow("corner -2") << 0 << Numbers({-2, 300, 400}) << sample;
+        QTest::newRow("menu box far") << 1 << Numbers({100000, -100000, 100000, 100000}) << sample;
+        QTest::newRow("menu box int max") << 1 << Numbers({2147483647LL, 2147483647LL, 2147483647LL, 2147483647LL}) << sample;
+        QTest::newRow("menu box huge size") << 1 << Numbers({10, 10, 2147483647LL, 2147483647LL}) << sample;
+        QTest::newRow("pane box negative") << 2 << Numbers({-2147483648LL, -2147483648LL, -5, -2147483648LL}) << sample;
+        QTest::newRow("title box int max") << 3 << Numbers({2147483647LL, -2147483648LL, 2147483647LL, 2147483647LL}) << sample;
     }
     void absurdSizes()
     {
@@ -358,22 +335,34 @@ private slots:
 
     void absurdButton_data()
     {
-        QTest::addColumn<QByteArray>("place"); // top, left, height, width
-        QTest::newRow("int max") << QByteArray("2147483647\x04" "2147483647\x04" "2147483647\x04" "2147483647");
-        QTest::newRow("int min") << QByteArray("-2147483648\x04" "-2147483648\x04" "-2147483648\x04" "-2147483648");
-        QTest::newRow("far off") << QByteArray("-100000\x04" "100000\x04" "100000\x04" "100000");
-        QTest::newRow("negative size") << QByteArray("10\x04" "10\x04" "-5\x04" "-100000");
+        QTest::addColumn<QList<qint64>>("place"); // top, left, height, width
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("int max") << QList<qint64>{2147483647LL, 2147483647LL, 2147483647LL, 2147483647LL}
+                                 << QRect(8192, 8192, 8192, 8192);
+        QTest::newRow("int min") << QList<qint64>{-2147483648LL, -2147483648LL, -2147483648LL, -2147483648LL}
+                                 << QRect(-8192, -8192, 0, 0);
+        QTest::newRow("far off") << QList<qint64>{-100000, 100000, 100000, 100000} << QRect(8192, -8192, 8192, 8192);
+        QTest::newRow("negative size") << QList<qint64>{10, 10, -5, -100000} << QRect(10, 10, 0, 0);
     }
     void absurdButton()
     {
-        QFETCH(QByteArray, place);
+        QFETCH(QList<qint64>, place);
+        QFETCH(QRect, geometry);
         DiscFixture disc;
-        QByteArray skin = disc.Read("Dane/Skin.vnls");
-        skin.replace("\x02Uruchom\x04" "334\x04" "44\x04" "56\x04" "56", "\x02Uruchom\x04" + place);
-        disc.Write("Dane/Skin.vnls", skin);
+        // The first button's place, its name and the rest of its line kept.
+        const QByteArray skin = disc.Read("Dane/Skin.vnls");
+        QList<QByteArray> lines = skin.split('\n');
+        const auto first = std::find_if(lines.begin(), lines.end(), [](const QByteArray &l) { return l.startsWith("\x02Uruchom\x04"); });
+        QVERIFY(first != lines.end());
+        QList<QByteArray> fields = first->split('\x04');
+        for (int i = 0; i < 4; ++i)
+            fields[i + 1] = QByteArray::number(place[i]);
+        *first = fields.join('\x04');
+        disc.Write("Dane/Skin.vnls", lines.join('\n'));
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
+        QCOMPARE(form->Buttons[0]->geometry(), geometry);
         showAndPaint(*form);
     }
 
@@ -391,14 +380,14 @@ private slots:
         const QByteArray button = sample.Read("Dane/Skin/0_A.bmp");
         QTest::newRow("background 60000 x 60000") << "Dane/Skin/TLO.jpg" << jpegClaiming(60000, 60000) << false << 1;
         QTest::newRow("background truncated") << "Dane/Skin/TLO.jpg" << background.left(background.size() / 2) << false << 1;
-        QTest::newRow("background garbage") << "Dane/Skin/TLO.jpg" << garbage(20000, 1) << false << 1;
+        QTest::newRow("background garbage") << "Dane/Skin/TLO.jpg" << Garbage(20000, 1) << false << 1;
         QTest::newRow("background empty") << "Dane/Skin/TLO.jpg" << QByteArray() << false << 1;
         QTest::newRow("background is a bitmap") << "Dane/Skin/TLO.jpg" << button << false << 1;
         QTest::newRow("mask 60000 x 60000") << "Dane/Skin/TLO_Alpha.jpg" << jpegClaiming(60000, 60000) << true << 1;
         QTest::newRow("mask truncated") << "Dane/Skin/TLO_Alpha.jpg" << mask.left(mask.size() / 3) << true << 1;
-        QTest::newRow("mask garbage") << "Dane/Skin/TLO_Alpha.jpg" << garbage(5000, 2) << true << 1;
+        QTest::newRow("mask garbage") << "Dane/Skin/TLO_Alpha.jpg" << Garbage(5000, 2) << true << 1;
         QTest::newRow("button truncated") << "Dane/Skin/0_A.bmp" << button.left(100) << true << 0;
-        QTest::newRow("button garbage") << "Dane/Skin/0_A.bmp" << garbage(9462, 3) << true << 1;
+        QTest::newRow("button garbage") << "Dane/Skin/0_A.bmp" << Garbage(9462, 3) << true << 1;
         QTest::newRow("button header only") << "Dane/Skin/0_A.bmp" << button.left(54) << true << 1;
         QTest::newRow("hover empty") << "Dane/Skin/0_B.bmp" << QByteArray() << true << 1;
         QTest::newRow("click is a jpeg") << "Dane/Skin/0_C.bmp" << background << true << 1;
@@ -466,18 +455,14 @@ private slots:
         QFETCH(QSize, maskSize);
         QFETCH(bool, exact);
         DiscFixture disc;
-        disc.ReplaceLine("Dane/Skin.vnls", 0, "\x01-1\x04" + QByteArray::number(window.height()) + "\x04"
-                                                  + QByteArray::number(window.width()) + "\x04");
+        disc.ReplaceLine("Dane/Skin.vnls", 0, Numbers({-1, window.height(), window.width()}));
         QImage mask(maskSize, QImage::Format_Grayscale8);
         for (int y = 0; y < mask.height(); ++y) {
             uchar *row = mask.scanLine(y);
             for (int x = 0; x < mask.width(); ++x)
                 row[x] = (x + y) % 2 ? 255 : 0;
         }
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(mask.save(&buffer, "JPEG", 100));
+        QByteArray jpeg = jpegOf(mask, 100);
         mask = QImage();
         disc.Write("Dane/Skin/TLO_Alpha.jpg", jpeg);
         jpeg.clear();
@@ -528,12 +513,12 @@ private slots:
             if (c != '\n' && c != '\r' && c != 0x1A && c != 0x04 && c != 0x05)
                 junk += char(c);
         }
-        QByteArray menu = "3.0\r\n1\r\n\x01" + junk + "\r\n";
-        menu += item("0", junk, "..\\..\\..\\..\\..\\etc\\passwd", "/etc/passwd", junk + "\x05" + junk + "\x05");
-        menu += item("1", "abs", "/bin/sh", "..\\" + junk);
+        QByteArray menu = MenuHead(junk);
+        menu += Item("0", junk, "..\\..\\..\\..\\..\\etc\\passwd", "/etc/passwd", junk + "\x05" + junk + "\x05");
+        menu += Item("1", "abs", "/bin/sh", "..\\" + junk);
         // ".." aimed at devices, one of them endless: it stops at the disc's root.
-        menu += "\x06..\\..\\..\\..\\..\\..\\dev\\zero\r\n\x06..\\..\\..\\..\\..\\..\\dev\\null\r\n\x06"
-                + junk + "\r\n\x03\r\n";
+        menu += Music("..\\..\\..\\..\\..\\..\\dev\\zero") + Music("..\\..\\..\\..\\..\\..\\dev\\null") + Music(junk)
+                + kMenuEnd;
         disc.Write("Dane/Menu.vnlm", menu);
         QStringList shots, copies;
         RecordedWindows windows{copies, shots};
@@ -573,7 +558,7 @@ private slots:
         QFETCH(QByteArray, target);
         QFETCH(QString, path);
         DiscFixture disc;
-        disc.Write("Dane/Menu.vnlm", kHead + item("0", "Item", target, target) + "\x06" + target + "\r\n\x03\r\n");
+        disc.Write("Dane/Menu.vnlm", kHead + Item("0", "Item", target, target) + Music(target) + kMenuEnd);
         QByteArray skin = disc.Read("Dane/Skin.vnls");
         // The fixture's link button (the fifth) gets the target.
         skin.replace("http:\\\\www.example.org\\", target);

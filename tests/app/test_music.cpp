@@ -1,3 +1,4 @@
+#include "ContentBytes.h"
 #include "DamagedWaves.h"
 #include "DiscFixture.h"
 #include "TestMain.h"
@@ -25,43 +26,20 @@ QByteArray toneWav(int ms)
 {
     constexpr int rate = 22050;
     const int samples = rate * ms / 1000;
-    QByteArray data(samples * 2, Qt::Uninitialized);
+    QByteArray wave = DamagedWaves::Wave(DamagedWaves::Pcm(1, rate, 16), {}, samples * 2);
+    char *data = wave.data() + wave.size() - samples * 2;
     for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)), data.data() + 2 * i);
-    QByteArray out;
-    auto u32 = [&out](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    auto u16 = [&out](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    out += "RIFF";
-    u32(quint32(36 + data.size()));
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(quint32(data.size()));
-    return out + data;
+        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)), data + 2 * i);
+    return wave;
 }
 
 // A menu of one item and the given music lines (content paths).
 QByteArray menuWithMusic(const QList<QByteArray> &music)
 {
-    QByteArray m = "3.0\r\n1\r\n\x01Muzyka\r\n"
-                   "\x02" "0\x04" "Item\x04" "BRAK\x04" "BRAK\x04" "\x04\r\n";
+    QByteArray m = ContentBytes::MenuHead("Muzyka") + ContentBytes::Item("0", "Item", "BRAK", "BRAK", "");
     for (const QByteArray &path : music)
-        m += "\x06" + path + "\r\n";
-    return m + "\x03\r\n";
+        m += ContentBytes::Music(path);
+    return m + ContentBytes::kMenuEnd;
 }
 
 QByteArray fixture(const char *name)

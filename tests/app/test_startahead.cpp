@@ -1,3 +1,4 @@
+#include "ContentBytes.h"
 #include "DiscFixture.h"
 #include "TestMain.h"
 #include "TestServices.h"
@@ -74,7 +75,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("box");
-        QTest::newRow("skin field") << "Dane/Skin.vnls" << 1 << QByteArray("\x01" "12a\x04" "1\x04" "1\x04" "1\x04")
+        QTest::newRow("skin field") << "Dane/Skin.vnls" << 1 << ContentBytes::Record('\x01', {"12a", "1", "1", "1"})
                                     << "'12a' is not a valid integer value.";
         QTest::newRow("damaged mask") << "Dane/Skin/TLO_Alpha.jpg" << -1 << QByteArray(4000, '\x5a') << "JPEG";
         QTest::newRow("damaged first button") << "Dane/Skin/0_A.bmp" << -1 << QByteArray(300, 'x') << "0_A.bmp";

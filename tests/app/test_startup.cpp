@@ -1,6 +1,9 @@
+#include "ContentBytes.h"
 #include "FailingRead.h"
 #include "StartHarness.h"
 #include "TestMain.h"
+#include "fixtures/discs/invalid-index/expected.h"
+#include "fixtures/discs/twelve-items/expected.h"
 
 #include "app/Unit1.h"
 #include "core/SysUtils.h"
@@ -127,7 +130,7 @@ private slots:
     void skinFieldError()
     {
         DiscFixture disc;
-        disc.ReplaceLine("Dane/Skin.vnls", 1, "\x01" "12a\x04" "1\x04" "1\x04" "1\x04");
+        disc.ReplaceLine("Dane/Skin.vnls", 1, ContentBytes::Record('\x01', {"12a", "1", "1", "1"}));
         auto form = start(disc);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QString("'12a' is not a valid integer value."));
@@ -145,7 +148,7 @@ private slots:
     void skinSize()
     {
         DiscFixture disc;
-        disc.ReplaceLine("Dane/Skin.vnls", 0, "\x01" "0\x04" "480\x04" "640\x04");
+        disc.ReplaceLine("Dane/Skin.vnls", 0, ContentBytes::Numbers({0, 480, 640}));
         auto form = start(disc);
         QCOMPARE(form->size(), QSize(640, 480));
     }
@@ -183,7 +186,9 @@ private slots:
     {
         DiscFixture disc;
         QByteArray menu = disc.Read("Dane/Menu.vnlm");
-        menu.replace("\x02" "1\x04Powitanie", "\x02" "1x\x04Powitanie");
+        const QByteArray second = ContentBytes::Record('\x02', {"1", "Powitanie"});
+        QVERIFY(menu.contains(second));
+        menu.replace(second, ContentBytes::Record('\x02', {"1x", "Powitanie"}));
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
         QCOMPARE(m_boxes.size(), 1);
@@ -197,35 +202,40 @@ private slots:
     // each in its own place, all three to be seen and used.
     void failureLeavesDesignTimePlaces_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("fixture"); // the fixture disc
+        QTest::addColumn<QString>("file");    // written over with bytes, unless empty
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("box");     // the error box's text, unless empty
         QTest::addColumn<int>("nodes");
         QTest::addColumn<QSize>("size");
         DiscFixture sample;
         QByteArray skin = sample.Read("Dane/Skin.vnls");
         skin.replace("\x01" "50\x04", "\x01" "12a\x04"); // the top of the tree's box
-        const QByteArray menu = "3.0\r\n1\r\n\x01Tytu\xb3 p\xb3yty\r\n"
-                                "\x02" "0\x04" "Pierwszy\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n"
-                                "\x02" "5\x04" "Drugi\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n"
-                                "\x02" "4\x04" "Trzeci\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04\r\n";
         QByteArray damaged(4000, '\x5a');
-        QTest::newRow("menu: Invalid index") << "Dane/Menu.vnlm" << menu << 1 << QSize(353, 168);
-        QTest::newRow("skin field") << "Dane/Skin.vnls" << skin << 4 << QSize(353, 168);
-        QTest::newRow("damaged background") << "Dane/Skin/TLO.jpg" << damaged << 4 << QSize(353, 168);
-        QTest::newRow("damaged mask") << "Dane/Skin/TLO_Alpha.jpg" << damaged << 4 << PlayerDisc::kWindow;
+        QTest::newRow("menu: Invalid index") << "invalid-index" << QString() << QByteArray() << InvalidIndexDisc::kBox
+                                             << InvalidIndexDisc::kTopLevelItems << QSize(353, 168);
+        QTest::newRow("skin field") << "player" << "Dane/Skin.vnls" << skin << "'12a' is not a valid integer value."
+                                    << 4 << QSize(353, 168);
+        QTest::newRow("damaged background") << "player" << "Dane/Skin/TLO.jpg" << damaged << QString() << 4 << QSize(353, 168);
+        QTest::newRow("damaged mask") << "player" << "Dane/Skin/TLO_Alpha.jpg" << damaged << QString() << 4 << PlayerDisc::kWindow;
     }
     void failureLeavesDesignTimePlaces()
     {
+        QFETCH(QString, fixture);
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, box);
         QFETCH(int, nodes);
         QFETCH(QSize, size);
-        DiscFixture disc;
+        DiscFixture disc(QString(), fixture);
         if (file.contains(QLatin1String("TLO_Alpha")))
             disc.UseMaskOutline(); // the mask is read only for its outline
-        disc.Write(file, bytes);
+        if (!file.isEmpty())
+            disc.Write(file, bytes);
         auto form = start(disc);
         QCOMPARE(m_boxes.size(), 1);
+        if (!box.isEmpty())
+            QCOMPARE(m_boxes[0].text, box);
         QCOMPARE(form->size(), size);
         QCOMPARE(form->gMenu->model()->rowCount(), nodes);
         form->show();
@@ -262,7 +272,7 @@ private slots:
     void titleTextAtTopLeft()
     {
         DiscFixture disc;
-        disc.ReplaceLine("Dane/Skin.vnls", 3, "\x01" "24\x04" "44\x04" "200\x04" "500\x04");
+        disc.ReplaceLine("Dane/Skin.vnls", 3, ContentBytes::Numbers({24, 44, 200, 500}));
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
         QLabel *title = form->gNazwa;
@@ -305,26 +315,22 @@ private slots:
         QFETCH(bool, title);
         QFETCH(int, items);
         QFETCH(int, music);
-        DiscFixture disc;
-        QList<QByteArray> lines{"3.0", "1", "\x01Tytu\xb3"};
-        for (int i = 0; i < 12; ++i)
-            lines << "\x02" "0\x04Pozycja " + QByteArray::number(i) + "\x04" "BRAK\x04" "BRAK\x04" "Opis\x05\x04";
-        lines << "\x06Muzyka\\Poranek.mid" << "\x06Muzyka\\Walc.mid" << "\x03";
-        const QByteArray menu = lines.join("\r\n") + "\r\n";
-        disc.Write("Dane/Menu.vnlm", menu);
+        DiscFixture disc(QString(), QStringLiteral("twelve-items"));
+        const QList<QByteArray> lines = disc.Read("Dane/Menu.vnlm").split('\n');
+        QCOMPARE(lines.size(), TwelveItemsDisc::kLines + 1); // the last line ends the file
         qsizetype at = 0;
         for (int i = 0; i < failingLine; ++i)
-            at += lines[i].size() + 2;
+            at += lines[i].size() + 1;
         FailingRead::Arm(disc.Path("Dane/Menu.vnlm"), off_t(at + 3));
         auto form = start(disc);
         FailingRead::Disarm();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QString("I/O error 23."));
-        QCOMPARE(form->gNazwa->text(), title ? QString::fromUtf8("Tytuł") : QString("Nazwa CD"));
+        QCOMPARE(form->gNazwa->text(), title ? TwelveItemsDisc::kTitle : QString("Nazwa CD"));
         QCOMPARE(int(form->MenuRecs.size()), items);
         QCOMPARE(form->gMenu->model()->rowCount(), items);
         if (items > 0)
-            QCOMPARE(form->gMenu->model()->index(items - 1, 0).data().toString(), "Pozycja " + QString::number(items - 1));
+            QCOMPARE(form->gMenu->model()->index(items - 1, 0).data().toString(), TwelveItemsDisc::Caption(items - 1));
         QCOMPARE(form->MusicList.size(), music);
         QCOMPARE(form->size(), QSize(353, 168)); // the skin was never read
     }

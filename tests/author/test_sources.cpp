@@ -7,12 +7,11 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
 
-// The fixture discs made from readable sources, as tests/CMakeLists.txt lists them.
-constexpr const char *kFixtureDiscs[] = {"player"};
 
 void addFiles(const QString &folder, TContentKind kind, const QString &label)
 {
@@ -89,16 +88,26 @@ private slots:
         QTest::addColumn<QString>("src");
         QTest::addColumn<QString>("disc");
         QTest::newRow("sample") << QStringLiteral(VORNELLE_DEMO "/../src/") << QStringLiteral(VORNELLE_DEMO);
-        for (const char *name : kFixtureDiscs)
-            QTest::newRow(name) << QStringLiteral(VORNELLE_FIXTURES "/discs/%1/src/").arg(QLatin1String(name))
-                                << QStringLiteral(VORNELLE_FIXTURES "/discs/%1/disc").arg(QLatin1String(name));
+        // Every fixture disc made from readable sources (tests/CMakeLists.txt lists the same).
+        const QStringList cases = QDir(QStringLiteral(VORNELLE_FIXTURES "/discs")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QVERIFY(cases.contains(QStringLiteral("player")));
+        for (const QString &name : cases)
+            QTest::newRow(qPrintable(name)) << QStringLiteral(VORNELLE_FIXTURES "/discs/%1/src/").arg(name)
+                                            << QStringLiteral(VORNELLE_FIXTURES "/discs/%1/disc").arg(name);
     }
     void discFromItsSources()
     {
         QFETCH(QString, src);
         QFETCH(QString, disc);
+        // A fixture case may hold one source only, laid over the player disc's other file.
+        int sources = 0;
         for (const auto &[source, kind, content] : {std::tuple{"menu.txt", TContentKind::Menu, "Menu.vnlm"},
                                                     std::tuple{"skin.txt", TContentKind::Skin, "Skin.vnls"}}) {
+            const bool hasSource = QFileInfo::exists(src + QLatin1String(source));
+            QCOMPARE(QFileInfo::exists(disc + QStringLiteral("/Dane/") + QLatin1String(content)), hasSource);
+            if (!hasSource)
+                continue;
+            ++sources;
             TProblems problems;
             QByteArray built;
             QVERIFY2(BuildContent(kind, readAll(src + QLatin1String(source)), QLatin1String(source), built, problems),
@@ -106,6 +115,7 @@ private slots:
             QVERIFY2(problems.All().empty(), problems.Text().constData());
             QCOMPARE(built, readAll(disc + QStringLiteral("/Dane/") + QLatin1String(content)));
         }
+        QVERIFY(sources > 0);
     }
 
     // Readable records: a text with "|" and quotes, description lines, defaults.

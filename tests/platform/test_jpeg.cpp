@@ -1,3 +1,4 @@
+#include "JpegBytes.h"
 #include "TestMain.h"
 
 #include "core/SysUtils.h"
@@ -30,76 +31,33 @@ int quadrantOf(int x, int y, int width, int height)
 
 int grayOf(QRgb c) { return qGray(c); }
 
-struct EncodeOptions
-{
-    J_COLOR_SPACE input = JCS_RGB;       // layout of the samples handed to the encoder
-    J_COLOR_SPACE stored = JCS_UNKNOWN;  // colour space written to the file; default if unknown
-    bool progressive = false;
-    bool adobeMarker = true;             // only looked at for 4 components
-};
-
 // Writes a picture of four coloured quadrants with libjpeg itself. CMYK samples are written
 // inverted (255 = no ink), as the Adobe marker announces.
-QByteArray encodeQuadrants(int width, int height, const EncodeOptions &options)
+QByteArray encodeQuadrants(int width, int height, const JpegEncoding &options)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char *out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-
-    const int components = options.input == JCS_GRAYSCALE ? 1 : options.input == JCS_CMYK ? 4 : 3;
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = components;
-    info.in_color_space = options.input;
-    jpeg_set_defaults(&info);
-    if (options.stored != JCS_UNKNOWN)
-        jpeg_set_colorspace(&info, options.stored);
-    if (components == 4)
-        info.write_Adobe_marker = options.adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(&info, 95, TRUE);
-    if (options.progressive)
-        jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-
-    std::vector<unsigned char> row(size_t(width) * components);
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const QRgb c = kQuadrants[quadrantOf(x, y, width, height)];
-            unsigned char *p = row.data() + size_t(x) * components;
-            if (components == 1) {
-                p[0] = uchar(grayOf(c));
-            } else if (components == 3) {
-                p[0] = uchar(qRed(c));
-                p[1] = uchar(qGreen(c));
-                p[2] = uchar(qBlue(c));
-            } else {
-                // Ink from RGB with all the black in K, so that every channel is exercised.
-                const int k = 255 - std::max({qRed(c), qGreen(c), qBlue(c)});
-                const int inkC = 255 - qRed(c) - k, inkM = 255 - qGreen(c) - k,
-                          inkY = 255 - qBlue(c) - k;
-                const int scale = 255 - k;
-                const int cc = scale ? inkC * 255 / scale : 0, mm = scale ? inkM * 255 / scale : 0,
-                          yy = scale ? inkY * 255 / scale : 0;
-                const bool inverted = options.adobeMarker;
-                p[0] = uchar(inverted ? 255 - cc : cc);
-                p[1] = uchar(inverted ? 255 - mm : mm);
-                p[2] = uchar(inverted ? 255 - yy : yy);
-                p[3] = uchar(inverted ? 255 - k : k);
-            }
+    return EncodeJpeg(width, height, options, [&](int x, int y, unsigned char *p) {
+        const QRgb c = kQuadrants[quadrantOf(x, y, width, height)];
+        if (options.input == JCS_GRAYSCALE) {
+            p[0] = uchar(grayOf(c));
+        } else if (options.input != JCS_CMYK) {
+            p[0] = uchar(qRed(c));
+            p[1] = uchar(qGreen(c));
+            p[2] = uchar(qBlue(c));
+        } else {
+            // Ink from RGB with all the black in K, so that every channel is exercised.
+            const int k = 255 - std::max({qRed(c), qGreen(c), qBlue(c)});
+            const int inkC = 255 - qRed(c) - k, inkM = 255 - qGreen(c) - k,
+                      inkY = 255 - qBlue(c) - k;
+            const int scale = 255 - k;
+            const int cc = scale ? inkC * 255 / scale : 0, mm = scale ? inkM * 255 / scale : 0,
+                      yy = scale ? inkY * 255 / scale : 0;
+            const bool inverted = options.adobeMarker;
+            p[0] = uchar(inverted ? 255 - cc : cc);
+            p[1] = uchar(inverted ? 255 - mm : mm);
+            p[2] = uchar(inverted ? 255 - yy : yy);
+            p[3] = uchar(inverted ? 255 - k : k);
         }
-        JSAMPROW rowPointer = row.data();
-        jpeg_write_scanlines(&info, &rowPointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(outSize));
-    std::free(out);
-    return bytes;
+    });
 }
 
 // A picture with detail everywhere (gradients, text, circles) for whole-picture comparisons.
@@ -132,54 +90,6 @@ QByteArray writeWithQt(const QImage &image, bool progressive)
     if (!writer.write(image))
         qFatal("cannot write a JPEG fixture: %s", qPrintable(writer.errorString()));
     return bytes;
-}
-
-// Offset of the first marker 0xFF <code>, or -1.
-qsizetype findMarker(const QByteArray &bytes, uchar code)
-{
-    for (qsizetype i = 2; i + 1 < bytes.size(); ++i) {
-        if (uchar(bytes[i]) == 0xFF && uchar(bytes[i + 1]) == code)
-            return i;
-    }
-    return -1;
-}
-
-// A valid small file whose frame header claims another size.
-QByteArray withClaimedSize(QByteArray bytes, int width, int height)
-{
-    const qsizetype sof = findMarker(bytes, 0xC0);
-    if (sof < 0)
-        qFatal("fixture has no baseline frame header");
-    // marker (2), length (2), precision (1), height (2), width (2)
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xFF);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xFF);
-    return bytes;
-}
-
-// A progressive file whose frame header claims another size (the scans then cover that many
-// samples, as far as counting from the markers goes).
-QByteArray progressiveClaiming(QByteArray bytes, int width, int height)
-{
-    const qsizetype sof = findMarker(bytes, 0xC2);
-    if (sof < 0)
-        qFatal("fixture has no progressive frame header");
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xFF);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xFF);
-    return bytes;
-}
-
-// The file with its last scan repeated until it holds the given number of scans. The decoder
-// takes a repeated scan with a warning and decodes it all the same.
-QByteArray withScans(const QByteArray &bytes, int scans)
-{
-    const qsizetype lastScan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
-    const qsizetype end = bytes.lastIndexOf(QByteArray("\xFF\xD9", 2));
-    const int have = CountJpegScans(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()).scans;
-    return bytes.left(end) + bytes.mid(lastScan, end - lastScan).repeated(scans - have) + bytes.mid(end);
 }
 
 QString describe(QRgb c)
@@ -301,7 +211,7 @@ void TestJpeg::refusesDamagedData_data()
 
     const QByteArray valid = encodeQuadrants(64, 48, {});
     const QByteArray progressive = encodeQuadrants(64, 48, {JCS_RGB, JCS_UNKNOWN, true});
-    const qsizetype sos = findMarker(valid, 0xDA);
+    const qsizetype sos = FindJpegMarker(valid, 0xDA);
     QVERIFY(sos > 0);
     const int sosLength = (uchar(valid[sos + 2]) << 8) | uchar(valid[sos + 3]);
 
@@ -309,7 +219,7 @@ void TestJpeg::refusesDamagedData_data()
     QTest::newRow("garbage") << QByteArray("this is not a picture at all, just text\n").repeated(20)
                              << QByteArray("Not a JPEG file");
     QTest::newRow("signature only") << valid.left(2) << QByteArray("JPEG error");
-    QTest::newRow("tables without a frame") << valid.left(findMarker(valid, 0xC0))
+    QTest::newRow("tables without a frame") << valid.left(FindJpegMarker(valid, 0xC0))
                                             << QByteArray("JPEG error");
     QTest::newRow("header only") << valid.left(sos + 2 + sosLength) << QByteArray("Premature end");
     QTest::newRow("truncated in the data") << valid.left(sos + (valid.size() - sos) / 2)
@@ -318,11 +228,11 @@ void TestJpeg::refusesDamagedData_data()
                                            << QByteArray("Premature end");
     QTest::newRow("garbage after the signature") << valid.left(2) + QByteArray(500, '\x5A')
                                                  << QByteArray("JPEG error");
-    QTest::newRow("claims 60000 x 60000") << withClaimedSize(valid, 60000, 60000)
+    QTest::newRow("claims 60000 x 60000") << JpegClaiming(valid, 60000, 60000)
                                           << QByteArray("too large");
-    QTest::newRow("claims one row over the limit") << withClaimedSize(valid, 8192, 8193)
+    QTest::newRow("claims one row over the limit") << JpegClaiming(valid, 8192, 8193)
                                                    << QByteArray("too large");
-    QTest::newRow("claims zero width") << withClaimedSize(valid, 0, 48) << QByteArray("JPEG error");
+    QTest::newRow("claims zero width") << JpegClaiming(valid, 0, 48) << QByteArray("JPEG error");
 }
 
 void TestJpeg::refusesDamagedData()
@@ -410,14 +320,14 @@ void TestJpeg::countsScansFromMarkers_data()
     const QByteArray rgb = encodeQuadrants(64, 48, {JCS_RGB, JCS_RGB, true});
     const QByteArray grey = encodeQuadrants(64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, true});
     QTest::newRow("baseline, half-size colour")
-        << withClaimedSize(encodeQuadrants(64, 48, {}), 1024, 1024) << 1 << qint64(3);
-    QTest::newRow("progressive, half-size colour") << progressiveClaiming(halfColour, 1024, 1024) << 10 << qint64(16);
+        << JpegClaiming(encodeQuadrants(64, 48, {}), 1024, 1024) << 1 << qint64(3);
+    QTest::newRow("progressive, half-size colour") << JpegClaiming(halfColour, 1024, 1024) << 10 << qint64(16);
     QTest::newRow("progressive, written by Qt")
-        << progressiveClaiming(writeWithQt(detailedPicture(64, 48), true), 1024, 1024) << 10 << qint64(16);
-    QTest::newRow("progressive RGB") << progressiveClaiming(rgb, 1024, 1024) << 14 << qint64(36);
-    QTest::newRow("progressive grey") << progressiveClaiming(grey, 1024, 1024) << 6 << qint64(12);
+        << JpegClaiming(writeWithQt(detailedPicture(64, 48), true), 1024, 1024) << 10 << qint64(16);
+    QTest::newRow("progressive RGB") << JpegClaiming(rgb, 1024, 1024) << 14 << qint64(36);
+    QTest::newRow("progressive grey") << JpegClaiming(grey, 1024, 1024) << 6 << qint64(12);
     QTest::newRow("progressive grey, 30 scans")
-        << progressiveClaiming(withScans(grey, 30), 1024, 1024) << 30 << qint64(60);
+        << JpegClaiming(JpegWithScans(grey, 30), 1024, 1024) << 30 << qint64(60);
 }
 
 void TestJpeg::countsScansFromMarkers()
@@ -468,15 +378,15 @@ void TestJpeg::scanBudget_data()
     const QByteArray rgb = encodeQuadrants(64, 48, {JCS_RGB, JCS_RGB, true});
     const QByteArray grey = encodeQuadrants(64, 48, {JCS_GRAYSCALE, JCS_UNKNOWN, true});
     QTest::newRow("8192 x 8192, usual script, half-size colour")
-        << progressiveClaiming(halfColour, 8192, 8192) << true << false;
-    QTest::newRow("8192 x 8192, usual script, RGB") << progressiveClaiming(rgb, 8192, 8192) << true << false;
-    QTest::newRow("8192 x 8192 grey, 32 scans") << progressiveClaiming(withScans(grey, 32), 8192, 8192) << true << false;
-    QTest::newRow("8192 x 8192 grey, 33 scans") << progressiveClaiming(withScans(grey, 33), 8192, 8192) << false << false;
-    QTest::newRow("8192 x 8192 grey, 490 scans") << progressiveClaiming(withScans(grey, 490), 8192, 8192) << false << false;
-    QTest::newRow("4096 x 4096 grey, 128 scans") << progressiveClaiming(withScans(grey, 128), 4096, 4096) << true << false;
-    QTest::newRow("4096 x 4096 grey, 129 scans") << progressiveClaiming(withScans(grey, 129), 4096, 4096) << false << false;
-    QTest::newRow("64 x 48 grey, 5000 scans") << withScans(grey, 5000) << true << true;
-    QTest::newRow("64 x 48 grey, 40000 scans") << withScans(grey, 40000) << false << true;
+        << JpegClaiming(halfColour, 8192, 8192) << true << false;
+    QTest::newRow("8192 x 8192, usual script, RGB") << JpegClaiming(rgb, 8192, 8192) << true << false;
+    QTest::newRow("8192 x 8192 grey, 32 scans") << JpegClaiming(JpegWithScans(grey, 32), 8192, 8192) << true << false;
+    QTest::newRow("8192 x 8192 grey, 33 scans") << JpegClaiming(JpegWithScans(grey, 33), 8192, 8192) << false << false;
+    QTest::newRow("8192 x 8192 grey, 490 scans") << JpegClaiming(JpegWithScans(grey, 490), 8192, 8192) << false << false;
+    QTest::newRow("4096 x 4096 grey, 128 scans") << JpegClaiming(JpegWithScans(grey, 128), 4096, 4096) << true << false;
+    QTest::newRow("4096 x 4096 grey, 129 scans") << JpegClaiming(JpegWithScans(grey, 129), 4096, 4096) << false << false;
+    QTest::newRow("64 x 48 grey, 5000 scans") << JpegWithScans(grey, 5000) << true << true;
+    QTest::newRow("64 x 48 grey, 40000 scans") << JpegWithScans(grey, 40000) << false << true;
 }
 
 void TestJpeg::scanBudget()

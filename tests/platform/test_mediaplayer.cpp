@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <functional>
+#include <optional>
 
 // The player runs on SDL's disk driver, which writes what it would play to a file: what a
 // track sounded like can be read back once the player that opened the output is gone.
@@ -55,11 +56,37 @@ private:
         }
     }
 
+    // Opens the player's file where a refusal is expected: the refusal's text, or nothing when
+    // the file opened.
+    static std::optional<QByteArray> OpenRefusal(TMediaPlayer &mp)
+    {
+        try {
+            mp.Open();
+        } catch (const EMCIDeviceError &e) {
+            return e.Message();
+        }
+        return std::nullopt;
+    }
+
     static void WriteFile(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    // A file of the given size that begins with a fixture's bytes (none when start is empty);
+    // the rest is a hole, which costs nothing on the disc.
+    static void WriteSized(const QString &path, const QString &start, qint64 size)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        if (!start.isEmpty()) {
+            QFile fixture(start);
+            QVERIFY(fixture.open(QIODevice::ReadOnly));
+            file.write(fixture.readAll());
+        }
+        QVERIFY(file.resize(size));
     }
 
     QTemporaryDir m_dir;
@@ -204,13 +231,10 @@ private slots:
         mp.Open();
         mp.Play();
         mp.SetFileName(file);
-        try {
-            mp.Open();
-            QFAIL("opened");
-        } catch (const EMCIDeviceError &e) {
-            QVERIFY(!e.Message().isEmpty());
-            QVERIFY(e.Message() != "No MCI device open");
-        }
+        const auto refusal = OpenRefusal(mp);
+        QVERIFY2(refusal, "opened");
+        QVERIFY(!refusal->isEmpty());
+        QVERIFY(*refusal != "No MCI device open");
         QVERIFY(!mp.IsOpen());
         QCOMPARE(mp.FileName(), file);
         ExpectNoDevice([&] { mp.Length(); });
@@ -269,14 +293,10 @@ private slots:
         WriteFile(path, bytes);
         TMediaPlayer mp;
         mp.SetFileName(path);
-        try {
-            mp.Open();
-            QFAIL("opened");
-        } catch (const EMCIDeviceError &e) {
-            QVERIFY2(e.Message().startsWith("Not a valid WAVE file: ")
-                         || e.Message().startsWith("Not a valid AIFF file: "),
-                     e.Message().constData());
-        }
+        const auto refusal = OpenRefusal(mp);
+        QVERIFY2(refusal, "opened");
+        QVERIFY2(refusal->startsWith("Not a valid WAVE file: ") || refusal->startsWith("Not a valid AIFF file: "),
+                 refusal->constData());
         QVERIFY(!mp.IsOpen());
         // Whatever the name says: the mixer takes a file of no known name by its first bytes.
         const QString unnamed = m_dir.filePath(QStringLiteral("damaged.sound"));
@@ -307,12 +327,9 @@ private slots:
         WriteFile(path, bytes);
         TMediaPlayer mp;
         mp.SetFileName(path);
-        try {
-            mp.Open();
-            QFAIL("opened");
-        } catch (const EMCIDeviceError &e) {
-            QCOMPARE(e.Message(), "Not a valid FLAC file: sample rate " + QByteArray::number(rate));
-        }
+        const auto refusal = OpenRefusal(mp);
+        QVERIFY2(refusal, "opened");
+        QCOMPARE(*refusal, "Not a valid FLAC file: sample rate " + QByteArray::number(rate));
     }
 
     // The same checks let every usual recording through.
@@ -361,35 +378,17 @@ private slots:
         QFETCH(QString, name);
         QFETCH(qint64, size);
         const QString path = m_dir.filePath(name);
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QFile tune(Fixture("tune.mid"));
-            QVERIFY(tune.open(QIODevice::ReadOnly));
-            file.write(tune.readAll());
-            QVERIFY(file.resize(size));
-        }
+        WriteSized(path, Fixture("tune.mid"), size);
         TMediaPlayer mp;
         mp.SetFileName(path);
-        try {
-            mp.Open();
-            QFAIL("opened");
-        } catch (const EMCIDeviceError &e) {
-            QVERIFY2(e.Message().contains("too large"), e.Message().constData());
-        }
+        const auto refusal = OpenRefusal(mp);
+        QVERIFY2(refusal, "opened");
+        QVERIFY2(refusal->contains("too large"), refusal->constData());
         QVERIFY(!mp.IsOpen());
         QFile::remove(path);
 
         // At the limit it is read, and the player goes on to the track's end as usual.
-        WriteFile(path, QByteArray());
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            QFile tune(Fixture("tune.mid"));
-            QVERIFY(tune.open(QIODevice::ReadOnly));
-            file.write(tune.readAll());
-            QVERIFY(file.resize(qMin(size, kMaxMidiBytes)));
-        }
+        WriteSized(path, Fixture("tune.mid"), qMin(size, kMaxMidiBytes));
         mp.Open();
         QVERIFY(mp.IsOpen());
         QFile::remove(path);
@@ -420,28 +419,16 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QByteArray, messagePart);
         const QString path = m_dir.filePath(name);
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            if (!start.isEmpty()) {
-                QFile fixture(start);
-                QVERIFY(fixture.open(QIODevice::ReadOnly));
-                file.write(fixture.readAll());
-            }
-            QVERIFY(file.resize(qint64(1) << 30));
-        }
+        WriteSized(path, start, qint64(1) << 30);
         TMediaPlayer mp;
         mp.SetFileName(path);
         if (messagePart.isEmpty()) {
             mp.Open();
             QVERIFY(mp.IsOpen());
         } else {
-            try {
-                mp.Open();
-                QFAIL("opened");
-            } catch (const EMCIDeviceError &e) {
-                QVERIFY2(e.Message().contains(messagePart), e.Message().constData());
-            }
+            const auto refusal = OpenRefusal(mp);
+            QVERIFY2(refusal, "opened");
+            QVERIFY2(refusal->contains(messagePart), refusal->constData());
         }
         mp.Close();
         QFile::remove(path);
@@ -486,12 +473,9 @@ private slots:
         {
             TMediaPlayer mp;
             mp.SetFileName(Fixture("tone.wav"));
-            try {
-                mp.Open();
-                QFAIL("opened without an audio device");
-            } catch (const EMCIDeviceError &e) {
-                QVERIFY(!e.Message().isEmpty());
-            }
+            const auto refusal = OpenRefusal(mp);
+            QVERIFY2(refusal, "opened without an audio device");
+            QVERIFY(!refusal->isEmpty());
             QVERIFY(!mp.IsOpen());
             ExpectNoDevice([&] { mp.Stop(); });
             qputenv("SDL_AUDIODRIVER", driver);
