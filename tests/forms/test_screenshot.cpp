@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "ModalDriver.h"
 #include "FadeValues.h"
 #include "TestMain.h"
@@ -29,50 +30,16 @@ QImage picture(int w, int h)
 }
 
 // Little-endian writers for the two metafile kinds.
-struct Bytes
-{
-    QByteArray data;
-    void u16(int v) { data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
-    void u32(qint64 v) { u16(int(v & 0xFFFF)), u16(int((v >> 16) & 0xFFFF)); }
-};
-
 // A placeable metafile of w x h pixels at 96 per inch: a filled rectangle over its frame.
 QByteArray wmf(int w, int h)
 {
-    const int inch = 1440;
-    const int right = w * inch / 96;
-    const int bottom = h * inch / 96;
-    Bytes file;
-    file.u32(0x9AC6CDD7);
-    file.u16(0);
-    for (int v : {0, 0, right, bottom})
-        file.u16(v);
-    file.u16(inch);
-    file.u32(0);
-    quint16 sum = 0;
-    for (int i = 0; i < 10; ++i)
-        sum ^= quint16(uchar(file.data[2 * i]) | (uchar(file.data[2 * i + 1]) << 8));
-    file.u16(sum);
-    Bytes records;
-    auto record = [&](int function, std::initializer_list<int> params) {
-        records.u32(3 + qint64(params.size()));
-        records.u16(function);
-        for (int p : params)
-            records.u16(p);
-    };
-    record(0x020B, {0, 0});                     // window origin
-    record(0x020C, {bottom, right});            // window extent
-    record(0x041B, {bottom, right, 0, 0});      // rectangle
-    record(0x0000, {});                         // end
-    const int words = 9 + records.data.size() / 2;
-    file.u16(1);
-    file.u16(9);
-    file.u16(0x0300);
-    file.u32(words);
-    file.u16(0);
-    file.u32(7);
-    file.u16(0);
-    return file.data + records.data;
+    const int right = w * 1440 / 96;
+    const int bottom = h * 1440 / 96;
+    Wmf file;
+    file.record(0x020B, Wmf::words({0, 0}));                     // window origin
+    file.record(0x020C, Wmf::words({bottom, right}));            // window extent
+    file.record(0x041B, Wmf::words({bottom, right, 0, 0}));      // rectangle
+    return file.file(w, h, 0);
 }
 
 // An enhanced metafile whose frame is w x h pixels at 96 per inch.

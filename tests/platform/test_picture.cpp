@@ -1,3 +1,4 @@
+#include "FileBytes.h"
 #include "ScratchFiles.h"
 #include "TestMain.h"
 
@@ -15,32 +16,8 @@
 
 namespace {
 
-struct Bytes
-{
-    QByteArray data;
-    Bytes &u8(int v) { return data.append(char(v & 0xFF)), *this; }
-    Bytes &u16(int v) { return u8(v), u8(v >> 8); }
-    Bytes &u32(qint64 v) { return u16(int(v & 0xFFFF)), u16(int((v >> 16) & 0xFFFF)); }
-    Bytes &raw(const QByteArray &b) { return data.append(b), *this; }
-    Bytes &hex(const char *h) { return raw(QByteArray::fromHex(h)); }
-};
-
 // Colour 0 of the palettes is no black, so that "palette entry 0" and "black" differ.
 const QList<QRgb> kPalette = {qRgb(0x20, 0x40, 0x60), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
-
-// A bitmap file: 14-byte file header, 40-byte info header, the palette, the pixel bytes.
-QByteArray bitmap(int width, int height, int bits, int compression, const QList<QRgb> &palette,
-                  const QByteArray &pixels)
-{
-    const int offset = 14 + 40 + 4 * int(palette.size());
-    Bytes file;
-    file.raw("BM").u32(offset + pixels.size()).u32(0).u32(offset);
-    file.u32(40).u32(width).u32(height).u16(1).u16(bits).u32(compression).u32(pixels.size());
-    file.u32(2835).u32(2835).u32(palette.size()).u32(0);
-    for (QRgb c : palette)
-        file.u8(qBlue(c)).u8(qGreen(c)).u8(qRed(c)).u8(0);
-    return file.raw(pixels).data;
-}
 
 // Pixels, top row first: a digit is that palette entry, a letter a colour.
 QRgb colourOf(char c, const QList<QRgb> &palette)
@@ -63,41 +40,6 @@ void dirtyHeap()
     for (size_t size = 16; size <= (size_t(1) << 20); size = size * 5 / 4 + 8)
         blocks.emplace_back(size, 0xA5);
 }
-
-// Little-endian writer of metafile records: size in 16-bit words, function, parameters.
-struct Wmf
-{
-    Bytes records;
-    int maxRecord = 3;
-    void record(int function, const QByteArray &params)
-    {
-        const int words = 3 + int(params.size() + 1) / 2;
-        records.u32(words).u16(function).raw(params);
-        if (params.size() % 2)
-            records.u8(0);
-        maxRecord = std::max(maxRecord, words);
-    }
-    static QByteArray words(std::initializer_list<int> values)
-    {
-        Bytes b;
-        for (int v : values)
-            b.u16(v);
-        return b.data;
-    }
-    // A placeable file of width x height pixels at 96 per inch, 1440 units per inch.
-    QByteArray file(int width, int height, int objects)
-    {
-        Bytes head;
-        head.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(width * 15).u16(height * 15).u16(1440).u32(0);
-        quint16 sum = 0;
-        for (int i = 0; i < 10; ++i)
-            sum ^= qFromLittleEndian<quint16>(head.data.constData() + 2 * i);
-        head.u16(sum);
-        record(0x0000, {});
-        head.u16(1).u16(9).u16(0x0300).u32(9 + records.data.size() / 2).u16(objects).u32(maxRecord).u16(0);
-        return head.data + records.data;
-    }
-};
 
 // A metafile that writes text, given as bytes of the font's character set, in black 20-pixel
 // Arial at (10, 10) of a 240 x 40 picture.
@@ -208,30 +150,30 @@ private slots:
         // Bottom row first in the file. RLE8: a run, line end, a delta right, a run, a delta
         // right and up, one pixel, end of picture: the top row is never written.
         QTest::newRow("rle8 line end and deltas")
-            << bitmap(8, 4, 8, 1, pal, QByteArray::fromHex("0301 0000 00020200 0202 00020201 0103 0001"))
+            << Bitmap(8, 4, 8, 1, pal, QByteArray::fromHex("0301 0000 00020200 0202 00020201 0103 0001"))
             << QStringList {"00000000", "00000030", "00220000", "11100000"};
         QTest::newRow("rle4 line end and deltas")
-            << bitmap(8, 4, 4, 2, pal, QByteArray::fromHex("0311 0000 00020200 0222 00020201 0130 0001"))
+            << Bitmap(8, 4, 4, 2, pal, QByteArray::fromHex("0311 0000 00020200 0222 00020201 0130 0001"))
             << QStringList {"00000000", "00000030", "00220000", "11100000"};
         QTest::newRow("rle8 without end, cut in a run")
-            << bitmap(8, 3, 8, 1, pal, QByteArray::fromHex("0402 03"))
+            << Bitmap(8, 3, 8, 1, pal, QByteArray::fromHex("0402 03"))
             << QStringList {"00000000", "00000000", "22220000"};
         QTest::newRow("rle4 cut in an absolute run")
-            << bitmap(8, 2, 4, 2, pal, QByteArray::fromHex("0006 1231"))
+            << Bitmap(8, 2, 4, 2, pal, QByteArray::fromHex("0006 1231"))
             << QStringList {"00000000", "12310000"};
         QTest::newRow("rle8 delta cut short")
-            << bitmap(8, 2, 8, 1, pal, QByteArray::fromHex("0201 0002"))
+            << Bitmap(8, 2, 8, 1, pal, QByteArray::fromHex("0201 0002"))
             << QStringList {"00000000", "11000000"};
         // Rows of 4 bytes: the first whole, the second half, the third missing.
         QTest::newRow("8-bit cut short")
-            << bitmap(4, 3, 8, 0, pal, QByteArray::fromHex("01020301 0202"))
+            << Bitmap(4, 3, 8, 0, pal, QByteArray::fromHex("01020301 0202"))
             << QStringList {"0000", "2200", "1231"};
         QTest::newRow("1-bit cut short")
-            << bitmap(8, 3, 1, 0, {pal[0], qRgb(255, 255, 255)}, QByteArray::fromHex("F0000000 0F"))
+            << Bitmap(8, 3, 1, 0, {pal[0], qRgb(255, 255, 255)}, QByteArray::fromHex("F0000000 0F"))
             << QStringList {"00000000", "0000wwww", "wwww0000"};
         // Rows of 3 pixels padded to 12 bytes: blue, green, red bytes per pixel.
         QTest::newRow("24-bit cut short")
-            << bitmap(3, 3, 24, 0, {}, QByteArray::fromHex("0000FF 00FF00 FF0000 000000 FFFFFF 00"))
+            << Bitmap(3, 3, 24, 0, {}, QByteArray::fromHex("0000FF 00FF00 FF0000 000000 FFFFFF 00"))
             << QStringList {"kkk", "wkk", "rgb"};
     }
     void bitmapsDrawnExactly()
@@ -266,10 +208,10 @@ private slots:
     void withoutPixelsRefused_data()
     {
         QTest::addColumn<QByteArray>("file");
-        QTest::newRow("24-bit, headers only") << bitmap(2, 2, 24, 0, {}, QByteArray());
-        QTest::newRow("8-bit, palette only") << bitmap(4, 2, 8, 0, kPalette, QByteArray());
-        QTest::newRow("8-bit, cut in its palette") << bitmap(4, 2, 8, 0, kPalette, "\1\2\3\0").left(54 + 6);
-        QTest::newRow("rle8, palette only") << bitmap(8, 2, 8, 1, kPalette, QByteArray());
+        QTest::newRow("24-bit, headers only") << Bitmap(2, 2, 24, 0, {}, QByteArray());
+        QTest::newRow("8-bit, palette only") << Bitmap(4, 2, 8, 0, kPalette, QByteArray());
+        QTest::newRow("8-bit, cut in its palette") << Bitmap(4, 2, 8, 0, kPalette, "\1\2\3\0").left(54 + 6);
+        QTest::newRow("rle8, palette only") << Bitmap(8, 2, 8, 1, kPalette, QByteArray());
     }
     void withoutPixelsRefused()
     {
