@@ -1,4 +1,5 @@
 #include "DiscFixture.h"
+#include "RecordedWindows.h"
 #include "TestMain.h"
 #include "TestServices.h"
 #include "fixtures/discs/commands/expected.h"
@@ -22,26 +23,6 @@
 #include <QTreeView>
 
 #include <memory>
-
-namespace {
-
-// The windows that commands open, written to the log instead.
-class RecordedWindows final : public TCommandWindows
-{
-public:
-    explicit RecordedWindows(QStringList &log)
-        : m_log(log)
-    {
-    }
-    void Copy(const TContentPath &folder) override { m_log << "copy:" + folder.Text(); }
-    void Screenshot(const TContentPath &path) override { m_log << "shot:" + path.Text(); }
-    void About() override { m_log << "about"; }
-
-private:
-    QStringList &m_log;
-};
-
-} // namespace
 
 class TestCommands : public QObject
 {

@@ -4,6 +4,7 @@
 
 #include "ContentBytes.h"
 #include "JpegBytes.h"
+#include "RecordedWindows.h"
 #include "StartHarness.h"
 #include "TestMain.h"
 
@@ -58,24 +59,6 @@ QByteArray jpegClaiming(quint16 width, quint16 height)
     image.fill(Qt::gray);
     return JpegClaiming(jpegOf(image), width, height);
 }
-
-// The folders a copy would be asked for and the screenshots that would be shown.
-class RecordedWindows final : public TCommandWindows
-{
-public:
-    RecordedWindows(QStringList &copies, QStringList &shots)
-        : m_copies(copies)
-        , m_shots(shots)
-    {
-    }
-    void Copy(const TContentPath &folder) override { m_copies << folder.Text(); }
-    void Screenshot(const TContentPath &path) override { m_shots << path.Text(); }
-    void About() override {}
-
-private:
-    QStringList &m_copies;
-    QStringList &m_shots;
-};
 
 } // namespace
 
@@ -520,8 +503,8 @@ private slots:
         menu += Music("..\\..\\..\\..\\..\\..\\dev\\zero") + Music("..\\..\\..\\..\\..\\..\\dev\\null") + Music(junk)
                 + kMenuEnd;
         disc.Write("Dane/Menu.vnlm", menu);
-        QStringList shots, copies;
-        RecordedWindows windows{copies, shots};
+        QStringList windowLog;
+        RecordedWindows windows{windowLog};
         auto form = start(disc);
         form->SetCommandWindows(&windows);
         // The music list names files that are not music: the first one tried is reported.
@@ -536,9 +519,9 @@ private slots:
         QCOMPARE(form->OpisLines().size(), 2);
         form->Funkcja(cmdScreenshot, 0);
         form->Funkcja(cmdCopy, 0);
-        QCOMPARE(shots, QStringList{disc.Root() + "/etc/passwd"});
-        QCOMPARE(copies.size(), 1);
-        QVERIFY(copies[0].startsWith(disc.Root()));
+        QCOMPARE(windowLog.size(), 2);
+        QCOMPARE(windowLog[0], "shot:" + disc.Root() + "/etc/passwd");
+        QVERIFY2(windowLog[1].startsWith("copy:" + disc.Root()), qPrintable(windowLog[1]));
         showAndPaint(*form);
     }
 
@@ -561,12 +544,13 @@ private slots:
         disc.Write("Dane/Menu.vnlm", kHead + Item("0", "Item", target, target) + Music(target) + kMenuEnd);
         QByteArray skin = disc.Read("Dane/Skin.vnls");
         // The fixture's link button (the fifth) gets the target.
+        QVERIFY(skin.contains("http:\\\\www.example.org\\"));
         skin.replace("http:\\\\www.example.org\\", target);
         disc.Write("Dane/Skin.vnls", skin);
-        QStringList opened, shots, copies;
+        QStringList opened, windowLog;
         TestServices services;
         services.open = [&](const QString &file, const QString &) { opened << file; };
-        RecordedWindows windows{copies, shots};
+        RecordedWindows windows{windowLog};
         auto form = start(disc);
         form->SetCommandWindows(&windows);
         const QString expected = disc.Root() + path;
@@ -577,8 +561,7 @@ private slots:
         form->Funkcja(cmdCopy, 0);
         form->Funkcja(cmdLink, 4);
         QCOMPARE(opened, (QStringList{expected, expected}));
-        QCOMPARE(shots, QStringList{expected});
-        QCOMPARE(copies, QStringList{ExtractFileDir(expected)});
+        QCOMPARE(windowLog, (QStringList{"shot:" + expected, "copy:" + ExtractFileDir(expected)}));
     }
 };
 
