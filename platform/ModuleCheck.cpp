@@ -17,10 +17,16 @@ namespace {
 
 // How long the child plays the module. The library renders simple modules several hundred
 // times faster than real time and dense ones about fifty times, so this covers the first
-// minutes of any song; longer songs are played unchecked past that point.
-constexpr int kPlayMilliseconds = 1500;
-// Loading alone never takes long: what runs past this is stuck.
-constexpr int kWallMilliseconds = kPlayMilliseconds + 2500;
+// half minute to minutes of a song; longer songs are played unchecked past that point. The
+// check runs where the track is opened, so this is also what a module track may add to it.
+constexpr int kPlayMilliseconds = 500;
+// Loading a module takes milliseconds. The library's MIDI reader waits, a second at a time,
+// while it believes another load is under way, and a load that failed can leave it believing
+// so for good: a file it cannot read is therefore never given to it in this process, and a
+// load that takes longer than this in the child would take as long again here.
+constexpr int kLoadMilliseconds = 300;
+// The child's whole budget: loading, playing, and its own start.
+constexpr int kWallMilliseconds = kLoadMilliseconds + kPlayMilliseconds + 700;
 
 const char kDamaged[] = "Module file is damaged";
 const char kStuck[] = "Module file takes too long to read";
@@ -44,12 +50,18 @@ QByteArray loadAndPlay(const QByteArray &bytes, int frequency, int channels)
     settings.mResamplingMode = MODPLUG_RESAMPLE_FIR;
     settings.mLoopCount = 0;
     ModPlug_SetSettings(&settings);
-    ModPlugFile *file = ModPlug_Load(bytes.constData(), int(bytes.size()));
-    if (!file)
-        return "unread"; // the mixer says why when it tries
-    std::vector<char> buffer(16384);
     QElapsedTimer clock;
     clock.start();
+    ModPlugFile *file = ModPlug_Load(bytes.constData(), int(bytes.size()));
+    const bool slow = clock.elapsed() > kLoadMilliseconds;
+    if (!file)
+        return slow ? "slow" : "unread";
+    if (slow) {
+        ModPlug_Unload(file);
+        return "slow";
+    }
+    std::vector<char> buffer(16384);
+    clock.restart();
     while (clock.elapsed() < kPlayMilliseconds && ModPlug_Read(file, buffer.data(), int(buffer.size())) > 0) {
     }
     ModPlug_Unload(file);
@@ -64,7 +76,9 @@ QByteArray verdictOf(const QByteArray &bytes, int frequency, int channels)
     const TIsolatedResult result = RunIsolated([&] { return loadAndPlay(bytes, frequency, channels); }, limits);
     switch (result.Status) {
     case TIsolatedResult::Done:
-        return {};
+        if (result.Output == "slow")
+            return kStuck;
+        return result.Output == "unread" ? QByteArray(kDamaged) : QByteArray();
     case TIsolatedResult::TimedOut:
         return kStuck;
     case TIsolatedResult::Refused:

@@ -244,22 +244,30 @@ private slots:
         QVERIFY(mp.IsOpen());
     }
 
-    // A file the module library would crash on is read by a child first and refused, each
-    // time it comes round; the player plays on with the next file.
+    // A file the module library would crash on, or fail to read and then wait for ever on the
+    // next, is read by a child first and refused, each time it comes round; the player plays on
+    // with the next file.
     void damagedModuleIsRefused_data()
     {
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("s3m") << QStringLiteral("s3m");
-        QTest::newRow("mod") << QStringLiteral("mod");
-        QTest::newRow("it") << QStringLiteral("it");
+        QTest::addColumn<QString>("message");
+        const QString damaged = QStringLiteral("Module file is damaged");
+        QTest::newRow("crash s3m") << QStringLiteral("damaged.s3m") << QStringLiteral("s3m") << damaged;
+        QTest::newRow("crash mod") << QStringLiteral("damaged.s3m") << QStringLiteral("mod") << damaged;
+        QTest::newRow("crash it") << QStringLiteral("damaged.s3m") << QStringLiteral("it") << damaged;
+        QTest::newRow("unreadable s3m") << QStringLiteral("stuck.s3m") << QStringLiteral("s3m") << damaged;
+        QTest::newRow("unreadable xm") << QStringLiteral("stuck.s3m") << QStringLiteral("xm") << damaged;
     }
 
     void damagedModuleIsRefused()
     {
+        QFETCH(QString, fixture);
         QFETCH(QString, extension);
+        QFETCH(QString, message);
         const QString path = m_dir.filePath(QStringLiteral("damaged.") + extension);
         QFile::remove(path);
-        QVERIFY(QFile::copy(Fixture("damaged.s3m"), path));
+        QVERIFY(QFile::copy(Fixture(qPrintable(fixture)), path));
         TMediaPlayer mp;
         for (int round = 0; round < 2; ++round) {
             mp.SetFileName(path);
@@ -267,7 +275,7 @@ private slots:
                 mp.Open();
                 QFAIL("opened");
             } catch (const EMCIDeviceError &e) {
-                QCOMPARE(e.Message(), QStringLiteral("Module file is damaged"));
+                QCOMPARE(e.Message(), message);
             }
             QVERIFY(!mp.IsOpen());
         }
