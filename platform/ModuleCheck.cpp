@@ -3,15 +3,17 @@
 #include "platform/Isolated.h"
 #include "platform/MusicFile.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 
 #include <libmodplug/modplug.h>
 
-#include <mutex>
+#include <cstring>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,10 +34,38 @@ const char kDamaged[] = "Module file is damaged";
 const char kStuck[] = "Module file takes too long to read";
 const char kUnchecked[] = "Module file cannot be checked";
 
-// Verdicts of this run, by content and output format.
-std::mutex g_verdictsMutex;
-QHash<QByteArray, QByteArray> g_verdicts;
-constexpr qsizetype kMaxVerdicts = 256;
+// The file's bytes in the child, ending where an unreadable page begins and beginning after
+// one: a loader that reads past either end fails in the child, wherever the mixer's own copy
+// will lie.
+class TFencedBytes final
+{
+public:
+    explicit TFencedBytes(const QByteArray &bytes)
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t size = size_t(bytes.size());
+        const size_t span = (size + page - 1) / page * page;
+        m_length = span + 2 * page;
+        void *area = mmap(nullptr, m_length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area == MAP_FAILED)
+            throw std::bad_alloc();
+        m_area = static_cast<char *>(area);
+        if (span > 0 && mprotect(m_area + page, span, PROT_READ | PROT_WRITE) != 0)
+            throw std::bad_alloc();
+        m_data = m_area + page + (span - size);
+        std::memcpy(m_data, bytes.constData(), size);
+    }
+    ~TFencedBytes() { munmap(m_area, m_length); }
+    TFencedBytes(const TFencedBytes &) = delete;
+    TFencedBytes &operator=(const TFencedBytes &) = delete;
+
+    const char *Data() const { return m_data; }
+
+private:
+    char *m_area = nullptr;
+    size_t m_length = 0;
+    char *m_data = nullptr;
+};
 
 // In the child: the library's settings as the mixer sets them for this output, then the
 // file loaded and played.
@@ -50,9 +80,10 @@ QByteArray loadAndPlay(const QByteArray &bytes, int frequency, int channels)
     settings.mResamplingMode = MODPLUG_RESAMPLE_FIR;
     settings.mLoopCount = 0;
     ModPlug_SetSettings(&settings);
+    const TFencedBytes fenced(bytes);
     QElapsedTimer clock;
     clock.start();
-    ModPlugFile *file = ModPlug_Load(bytes.constData(), int(bytes.size()));
+    ModPlugFile *file = ModPlug_Load(fenced.Data(), int(bytes.size()));
     const bool slow = clock.elapsed() > kLoadMilliseconds;
     if (!file)
         return slow ? "slow" : "unread";
@@ -105,24 +136,8 @@ TCheckedModule CheckModule(const QString &fileName, int frequency, int channels)
         checked.Refused = "Module file too large (" + QByteArray::number(file.size()) + " bytes)";
         return checked;
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(checked.Bytes);
-    hash.addData(QByteArray::number(frequency) + '/' + QByteArray::number(channels));
-    const QByteArray key = hash.result();
-    {
-        const std::lock_guard lock(g_verdictsMutex);
-        const auto known = g_verdicts.constFind(key);
-        if (known != g_verdicts.cend()) {
-            checked.Refused = *known;
-            return checked;
-        }
-    }
+    // Checked each time it is opened: the library keeps state between loads, so a verdict
+    // given before holds only for that moment.
     checked.Refused = verdictOf(checked.Bytes, frequency, channels);
-    if (checked.Refused != kUnchecked) {
-        const std::lock_guard lock(g_verdictsMutex);
-        if (g_verdicts.size() >= kMaxVerdicts)
-            g_verdicts.clear();
-        g_verdicts.insert(key, checked.Refused);
-    }
     return checked;
 }

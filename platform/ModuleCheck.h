@@ -14,6 +14,5 @@ struct TCheckedModule
     QByteArray Refused; // empty when the file may be played; else the text of the failed open
 };
 
-// frequency and channels are those of the opened output. A verdict is kept for the rest
-// of the run, by the file's content, so a track that comes round again is not checked again.
+// frequency and channels are those of the opened output. The check runs on every opening.
 TCheckedModule CheckModule(const QString &fileName, int frequency, int channels);
