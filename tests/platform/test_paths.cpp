@@ -53,6 +53,11 @@ private slots:
         QTest::newRow("a library") << "libld-linux.so.2" << false;
         QTest::newRow("a script") << "ld-linux.sh" << false;
         QTest::newRow("prefix only") << "ld-linux-x86-64.so.2.bak" << false;
+        QTest::newRow("versioned, numbered") << "ld-2.36.so.1" << true;
+        QTest::newRow("no version") << "ld-.so" << false;
+        QTest::newRow("bare") << "ld.so" << true;
+        QTest::newRow("upper case") << "ld-linux-X86.so.2" << false;
+        QTest::newRow("empty number") << "ld-linux.so." << false;
     }
 
     // Started through the loader, the program is argv[0], made absolute; else the image.
