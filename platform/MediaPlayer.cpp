@@ -120,11 +120,11 @@ TLoadedMusic loadMusic(const QString &fileName)
         if (!QFileInfo(fileName).isFile())
             throw EMCIDeviceError("The specified file was not found or is not a file");
         // What the mixer's readers would trust blindly, or read whole, is checked first.
-        const QByteArray refused = CheckMusicFile(fileName);
+        TMusicKind kind = TMusicKind::Unknown;
+        const QByteArray refused = CheckMusicFile(fileName, &kind);
         if (!refused.isEmpty())
             throw EMCIDeviceError(refused);
         loaded.openedAudio = openAudio();
-        const TMusicKind kind = MusicKindOfFile(fileName);
         if (kind == TMusicKind::Module || kind == TMusicKind::Unknown) {
             // Read as a module only once a child has read it so without harm, and from the
             // very bytes the child read.

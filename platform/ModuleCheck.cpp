@@ -68,7 +68,7 @@ private:
 };
 
 // In the child: the library's settings as the mixer sets them for this output, then the
-// file loaded and played.
+// file loaded and played; empty when it played, else why it is refused.
 QByteArray loadAndPlay(const QByteArray &bytes, int frequency, int channels)
 {
     ModPlug_Settings settings;
@@ -85,18 +85,17 @@ QByteArray loadAndPlay(const QByteArray &bytes, int frequency, int channels)
     clock.start();
     ModPlugFile *file = ModPlug_Load(fenced.Data(), int(bytes.size()));
     const bool slow = clock.elapsed() > kLoadMilliseconds;
-    if (!file)
-        return slow ? "slow" : "unread";
-    if (slow) {
-        ModPlug_Unload(file);
-        return "slow";
+    if (!file || slow) {
+        if (file)
+            ModPlug_Unload(file);
+        return slow ? kStuck : kDamaged;
     }
     std::vector<char> buffer(16384);
     clock.restart();
     while (clock.elapsed() < kPlayMilliseconds && ModPlug_Read(file, buffer.data(), int(buffer.size())) > 0) {
     }
     ModPlug_Unload(file);
-    return "played";
+    return {};
 }
 
 QByteArray verdictOf(const QByteArray &bytes, int frequency, int channels)
@@ -107,9 +106,7 @@ QByteArray verdictOf(const QByteArray &bytes, int frequency, int channels)
     const TIsolatedResult result = RunIsolated([&] { return loadAndPlay(bytes, frequency, channels); }, limits);
     switch (result.Status) {
     case TIsolatedResult::Done:
-        if (result.Output == "slow")
-            return kStuck;
-        return result.Output == "unread" ? QByteArray(kDamaged) : QByteArray();
+        return result.Output;
     case TIsolatedResult::TimedOut:
         return kStuck;
     case TIsolatedResult::Refused:

@@ -331,20 +331,17 @@ TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head)
     return TMusicKind::Module; // what nothing else claims is tried as a module
 }
 
-TMusicKind MusicKindOfFile(const QString &fileName)
-{
-    QFile file(fileName);
-    return MusicKindOf(fileName, file.open(QIODevice::ReadOnly) ? file.read(kHeadBytes) : QByteArray());
-}
-
-QByteArray CheckMusicFile(const QString &fileName)
+QByteArray CheckMusicFile(const QString &fileName, TMusicKind *kind)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return "The specified file cannot be opened";
     const qint64 size = file.size();
     const QByteArray head = file.read(kHeadBytes);
-    switch (MusicKindOf(fileName, head)) {
+    const TMusicKind found = MusicKindOf(fileName, head);
+    if (kind)
+        *kind = found;
+    switch (found) {
     case TMusicKind::Wave:
         if (head.startsWith("RIFF") || head.startsWith("WAVE"))
             return CheckWave(file);

@@ -24,9 +24,7 @@ inline constexpr int kMaxAudioChunks = 1024;
 // The reader the mixer chooses for a file: by its extension, else by its first bytes.
 enum class TMusicKind { Unknown, Wave, Midi, Ogg, Opus, Flac, Mp3, Module };
 TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head);
-// The same for a file, by its name and what it begins with.
-TMusicKind MusicKindOfFile(const QString &fileName);
 
 // Empty when the file may be given to the mixer; otherwise the reason it may not, as the
-// text of the failed open.
-QByteArray CheckMusicFile(const QString &fileName);
+// text of the failed open. kind, when given, receives the reader the mixer will choose.
+QByteArray CheckMusicFile(const QString &fileName, TMusicKind *kind = nullptr);

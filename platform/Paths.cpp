@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -126,51 +127,10 @@ bool DirectoryExists(const TContentPath &path)
     return !path.IsEmpty() && QFileInfo(path.Local()).isDir();
 }
 
-// ld(-linux[-_a-z0-9]*|64|-[0-9.]+)?.so(.[0-9]+)*, matched by hand: the program asks this
-// while it starts, where a pattern would first have to be compiled.
 bool IsDynamicLoaderName(const QString &fileName)
 {
-    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    const auto isLowerOrDigit = [&](QChar c) { return (c >= u'a' && c <= u'z') || isDigit(c); };
-    QStringView rest(fileName);
-    if (!rest.startsWith(u"ld"))
-        return false;
-    rest = rest.mid(2);
-    const auto skipWhile = [&rest](auto keep) {
-        qsizetype n = 0;
-        while (n < rest.size() && keep(rest[n]))
-            ++n;
-        rest = rest.mid(n);
-        return n;
-    };
-    if (rest.startsWith(u"-linux")) {
-        rest = rest.mid(6);
-        skipWhile([&](QChar c) { return c == u'-' || c == u'_' || isLowerOrDigit(c); });
-    } else if (rest.startsWith(u"64")) {
-        rest = rest.mid(2);
-    } else if (rest.startsWith(u'-')) {
-        // A version, whose last dot may be the one before "so".
-        const QStringView version = rest.mid(1);
-        rest = version;
-        qsizetype n = skipWhile([&](QChar c) { return c == u'.' || isDigit(c); });
-        if (n > 0 && version[n - 1] == u'.' && rest.startsWith(u"so")) {
-            --n;
-            rest = version.mid(n);
-        }
-        if (n == 0)
-            return false;
-    }
-    if (!rest.startsWith(u".so"))
-        return false;
-    rest = rest.mid(3);
-    while (!rest.isEmpty()) {
-        if (rest[0] != u'.')
-            return false;
-        rest = rest.mid(1);
-        if (skipWhile(isDigit) == 0)
-            return false;
-    }
-    return true;
+    static const QRegularExpression loader(QStringLiteral("^ld(-linux[-_a-z0-9]*|64|-[0-9.]+)?\\.so(\\.[0-9]+)*$"));
+    return loader.match(fileName).hasMatch();
 }
 
 QString ProgramPath(const QString &processImage, const QString &argv0)

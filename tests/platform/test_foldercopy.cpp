@@ -1,9 +1,9 @@
+#include "ContentBytes.h"
 #include "TestMain.h"
 
 #include "platform/FolderCopy.h"
 
 #include <QCryptographicHash>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -20,14 +20,6 @@ namespace {
 const QByteArray kSource = "Gra Źółć ąę";
 // "Łódź" in the discs' code page: not UTF-8.
 const QByteArray kAnsiName = "\xa3\xf3\x64\x9f.txt";
-
-QByteArray noise(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator gen(seed);
-    gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
-    return bytes;
-}
 
 bool makePath(const QByteArray &path)
 {
@@ -244,8 +236,8 @@ void makeTree(TScene &s)
     s.Destination = s.World + "/cel";
     s.Target = s.Destination + '/' + kSource;
     write(s.Source + "/czytaj mnie.txt", "Zażółć gęślą jaźń\r\n");
-    write(s.Source + "/Dane/duży plik.bin", noise(3 * 1024 * 1024 + 17, 7));
-    write(s.Source + "/Dane/a/b/c/głęboko.dat", noise(4096, 9));
+    write(s.Source + "/Dane/duży plik.bin", ContentBytes::Garbage(3 * 1024 * 1024 + 17, 7));
+    write(s.Source + "/Dane/a/b/c/głęboko.dat", ContentBytes::Garbage(4096, 9));
     write(s.Source + "/.ukryty", "hidden");
     write(s.Source + "/pusty.txt", QByteArray());
     folder(s.Source + "/Pusty folder");
@@ -530,7 +522,7 @@ void TestFolderCopy::hostile_data()
                s.Destination = s.World + "/plyta";
                s.Target = s.World + "/plyta/Instal";
                write(s.Source + "/setup.ini", "[setup]\r\n");
-               write(s.Source + "/Instal/dane.cab", noise(1000, 3));
+               write(s.Source + "/Instal/dane.cab", ContentBytes::Garbage(1000, 3));
                write(s.World + "/plyta/Instal/autorun.inf", "[autorun]\r\n");
                return QString();
            })
