@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 // Start-up: the menu file, the skin file, and LADUJ, which puts the skin on the window.
@@ -44,7 +45,9 @@ int clampPlace(int32_t v)
 // The skin's style bits are the font's.
 static_assert(fsBold == 1 && fsItalic == 2 && fsUnderline == 4 && fsStrikeOut == 8);
 
-// Applies the font line of the skin to the three text controls as it is read.
+// Gathers the font line of the skin for the three text controls and gives each control its
+// font once (Apply), so that neither the toolkit's font lookup nor the title's fitting runs
+// for every single attribute. Colours go to the controls as they are read.
 class TFontSink final : public TSkinFontSink
 {
 public:
@@ -55,15 +58,11 @@ public:
 
     void SetFontName(TSkinControl c, const QByteArray &name) override
     {
-        QFont f = control(c)->font();
-        ::SetFontName(f, name);
-        setFont(c, f);
+        ::SetFontName(font(c), name);
     }
     void SetFontSize(TSkinControl c, int32_t points) override
     {
-        QFont f = control(c)->font();
-        ::SetFontSize(f, points);
-        setFont(c, f);
+        ::SetFontSize(font(c), points);
     }
     void SetFontColor(TSkinControl c, int32_t color) override
     {
@@ -76,9 +75,8 @@ public:
     }
     void SetFontStyleCode(TSkinControl c, int32_t code) override
     {
-        QFont f = control(c)->font();
+        QFont &f = font(c);
         SetFontStyleBits(f, ApplyStyleCode(FontStyleBits(f), code));
-        setFont(c, f);
     }
     void SetColor(TSkinControl c, int32_t color) override
     {
@@ -88,13 +86,30 @@ public:
         w->setPalette(p);
     }
 
-private:
-    // The title fits its text to a new font, as it does to a new text.
-    void setFont(TSkinControl c, const QFont &font)
+    // The fonts gathered so far go to their controls; the title fits its text to a new font,
+    // as it does to a new text.
+    void Apply()
     {
-        control(c)->setFont(font);
-        if (c == TSkinControl::Nazwa)
-            m_form.gNazwa->adjustSize();
+        for (TSkinControl c : {TSkinControl::Nazwa, TSkinControl::Menu, TSkinControl::Opis}) {
+            std::optional<QFont> &f = m_fonts[index(c)];
+            if (!f)
+                continue;
+            control(c)->setFont(*f);
+            if (c == TSkinControl::Nazwa)
+                m_form.gNazwa->adjustSize();
+            f.reset();
+        }
+    }
+
+private:
+    static size_t index(TSkinControl c) { return size_t(c == TSkinControl::Nazwa ? 0 : c == TSkinControl::Menu ? 1 : 2); }
+
+    QFont &font(TSkinControl c)
+    {
+        std::optional<QFont> &f = m_fonts[index(c)];
+        if (!f)
+            f = control(c)->font();
+        return *f;
     }
 
     QWidget *control(TSkinControl c) const
@@ -108,6 +123,7 @@ private:
     }
 
     TForm1 &m_form;
+    std::array<std::optional<QFont>, 3> m_fonts;
 };
 
 // A content line for a one-line message: control bytes as \xNN, a long line cut.
@@ -191,8 +207,10 @@ void TForm1::LoadMenu()
 void TForm1::LoadSkin()
 {
     TSkinContent content;
+    TFontSink fonts(*this);
     // Whatever was read stays, also when reading stopped at an error.
-    auto keep = [this, &content] {
+    auto keep = [this, &content, &fonts] {
+        fonts.Apply();
         Tlo = content.Tlo;
         MenuBox = content.MenuBox;
         OpisBox = content.OpisBox;
@@ -200,7 +218,6 @@ void TForm1::LoadSkin()
         ButtonRecs = std::move(content.ButtonRecs);
     };
 
-    TFontSink fonts(*this);
     const QString path = TContentPath(DataDir + QStringLiteral("Skin.vnls")).Local();
     readKeeping(path, [&] { return ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing; }, keep);
 }

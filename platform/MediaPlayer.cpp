@@ -51,7 +51,11 @@ void chooseSoundFont()
     for (const QString &folder : {SupportDir() + QStringLiteral("sf2"), QStringLiteral("/usr/share/sounds/sf2")}) {
         const QDir dir(folder);
         QStringList candidates{QStringLiteral("TimGM6mb.sf2"), QStringLiteral("default-GM.sf2")};
-        candidates += dir.entryList({QStringLiteral("*.sf2")}, QDir::Files | QDir::Readable, QDir::Name);
+        // By suffix rather than a name filter, which the toolkit would compile into a pattern.
+        for (const QString &name : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
+            if (name.endsWith(QStringLiteral(".sf2"), Qt::CaseInsensitive))
+                candidates += name;
+        }
         for (const QString &name : std::as_const(candidates)) {
             const QFileInfo info(dir, name);
             if (info.isFile() && info.isReadable()) {

@@ -129,6 +129,10 @@ bool DirectoryExists(const TContentPath &path)
 
 bool IsDynamicLoaderName(const QString &fileName)
 {
+    // Every program start asks this of its own name; the pattern (whose compiler alone
+    // takes half a megabyte of memory) is needed only for a name that could be the loader's.
+    if (!fileName.startsWith(u"ld"))
+        return false;
     static const QRegularExpression loader(QStringLiteral("^ld(-linux[-_a-z0-9]*|64|-[0-9.]+)?\\.so(\\.[0-9]+)*$"));
     return loader.match(fileName).hasMatch();
 }

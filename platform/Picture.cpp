@@ -121,6 +121,9 @@ QImage readBitmap(const QString &path)
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "bmp");
+        // Without this the reader asks every picture plugin of the toolkit whether it knows
+        // the content, loading each (and the libraries they need) before it takes its own.
+        reader.setAutoDetectImageFormat(false);
         const QSize size = reader.size();
         if (size.isValid())
             image = QImage(size.width(), qAbs(size.height()), reader.imageFormat());

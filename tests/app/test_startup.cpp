@@ -153,6 +153,64 @@ private slots:
         QCOMPARE(form->size(), QSize(640, 480));
     }
 
+    // The skin's font line, whole or cut short by a bad field: every control has the font of
+    // the fields read, and the title fits its text in the font it ends with.
+    void skinFonts_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("titlePoints");
+        QTest::addColumn<QString>("tree");
+        QTest::addColumn<int>("treePoints"); // negative: a height in pixels (the design-time one)
+        QTest::addColumn<QString>("pane");
+        QTest::addColumn<int>("panePoints");
+        const QList<QByteArray> title{"Verdana", "20", "16777215", "11"}; // bold, italic
+        QTest::newRow("whole line")
+            << ContentBytes::Record('\x03', title + QList<QByteArray>{"Tahoma", "11", "0", "0", "Courier New", "10", "0", "100", "0", "0"})
+            << false << "Verdana" << 20 << "Tahoma" << 11 << "Courier New" << 10;
+        QTest::newRow("cut at the tree's size")
+            << ContentBytes::Record('\x03', title + QList<QByteArray>{"Tahoma", "x"})
+            << true << "Verdana" << 20 << "Tahoma" << -13 << "Arial" << -13;
+        QTest::newRow("cut at the title's size")
+            << ContentBytes::Record('\x03', {"Verdana", "x"})
+            << true << "Verdana" << -19 << "Arial" << -13 << "Arial" << -13;
+    }
+    void skinFonts()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, failed);
+        DiscFixture disc;
+        disc.ReplaceLine("Dane/Skin.vnls", 9, line);
+        auto form = start(disc);
+        QCOMPARE(m_boxes.size(), failed ? 1 : 0);
+        const auto check = [](QWidget *w, const QString &family, int points) {
+            const QFont f = w->font();
+            QVERIFY2(f.families().contains(family), qPrintable(f.families().join(u',') + QStringLiteral(" for ") + family));
+            if (points > 0)
+                QCOMPARE(f.pointSize(), points);
+            else
+                QCOMPARE(f.pixelSize(), -points);
+        };
+        QFETCH(QString, title);
+        QFETCH(int, titlePoints);
+        QFETCH(QString, tree);
+        QFETCH(int, treePoints);
+        QFETCH(QString, pane);
+        QFETCH(int, panePoints);
+        check(form->gNazwa, title, titlePoints);
+        check(form->gMenu, tree, treePoints);
+        check(form->gOpis, pane, panePoints);
+        if (titlePoints > 0) {
+            QVERIFY(form->gNazwa->font().bold());
+            QVERIFY(form->gNazwa->font().italic());
+        }
+        QCOMPARE(form->gOpis->font().underline(), !failed);
+        // Where the start-up stopped, the title keeps the size it fitted to its text last.
+        if (failed)
+            QCOMPARE(form->gNazwa->size(), form->gNazwa->sizeHint());
+    }
+
     void missingBackground()
     {
         DiscFixture disc;
