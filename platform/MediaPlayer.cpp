@@ -1,6 +1,7 @@
 #include "platform/MediaPlayer.h"
 
 #include "platform/Ahead.h"
+#include "platform/MidiSynth.h"
 #include "platform/ModuleCheck.h"
 #include "platform/MusicFile.h"
 #include "platform/Paths.h"
@@ -41,31 +42,6 @@ EMCIDeviceError mixerError()
     return EMCIDeviceError(QByteArray(), QString::fromUtf8(text));
 }
 
-// MIDI is rendered by FluidSynth, which needs a General MIDI sound font; the user's own
-// SDL_SOUNDFONTS wins, then the one a packed disc brings in its support folder, then the
-// machine's.
-void chooseSoundFont()
-{
-    if (!qEnvironmentVariableIsEmpty("SDL_SOUNDFONTS"))
-        return;
-    for (const QString &folder : {SupportDir() + QStringLiteral("sf2"), QStringLiteral("/usr/share/sounds/sf2")}) {
-        const QDir dir(folder);
-        QStringList candidates{QStringLiteral("TimGM6mb.sf2"), QStringLiteral("default-GM.sf2")};
-        // By suffix rather than a name filter, which the toolkit would compile into a pattern.
-        for (const QString &name : dir.entryList(QDir::Files | QDir::Readable, QDir::Name)) {
-            if (name.endsWith(QStringLiteral(".sf2"), Qt::CaseInsensitive))
-                candidates += name;
-        }
-        for (const QString &name : std::as_const(candidates)) {
-            const QFileInfo info(dir, name);
-            if (info.isFile() && info.isReadable()) {
-                Mix_SetSoundFonts(QFile::encodeName(info.filePath()).constData());
-                return;
-            }
-        }
-    }
-}
-
 // True when this call opened the output.
 bool openAudio()
 {
@@ -76,9 +52,9 @@ bool openAudio()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         throw mixerError();
-    chooseSoundFont();
     // A decoder that fails to start here shows up as an error when a file of its kind opens.
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
+    // MIDI is ours (TMidiTrack), not the mixer's.
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
         EMCIDeviceError error = mixerError();
         Mix_Quit();
@@ -94,6 +70,7 @@ void closeAudio()
     const std::lock_guard lock(g_audioMutex);
     if (!g_audioOpen)
         return;
+    ReleaseMidiSynth();
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -110,6 +87,7 @@ struct TLoadedMusic
 {
     QByteArray bytes; // what the music was read from, when read from memory; goes after it
     std::unique_ptr<Mix_Music, decltype(&Mix_FreeMusic)> music{nullptr, &Mix_FreeMusic};
+    std::unique_ptr<TMidiTrack> midi; // in place of the music, for MIDI
     bool openedAudio = false;
     std::exception_ptr error;
 };
@@ -143,6 +121,12 @@ TLoadedMusic loadMusic(const QString &fileName)
             if (!memory)
                 throw mixerError();
             loaded.music.reset(Mix_LoadMUSType_RW(memory, MUS_MOD, SDL_TRUE));
+        } else if (kind == TMusicKind::Midi) {
+            QFile file(fileName);
+            if (!file.open(QIODevice::ReadOnly))
+                throw EMCIDeviceError(QByteArray(), file.errorString());
+            loaded.midi = std::make_unique<TMidiTrack>(file.read(kMaxMidiBytes));
+            return loaded;
         } else {
             loaded.music.reset(Mix_LoadMUS(QFile::encodeName(fileName).constData()));
         }
@@ -156,25 +140,30 @@ TLoadedMusic loadMusic(const QString &fileName)
 
 } // namespace
 
-// One opened file. Formats whose decoder tells neither length nor position (MIDI) are
-// timed by a clock while they play, and their length becomes known when they end.
+// One opened file: the mixer's music, or a MIDI track of ours. Formats whose decoder tells
+// neither length nor position (MIDI) are timed by a clock while they play, and their length
+// becomes known when they end.
 struct TMediaPlayer::Device
 {
-    Device(Mix_Music *music, QByteArray bytes)
+    Device(Mix_Music *music, std::unique_ptr<TMidiTrack> midi, QByteArray bytes)
         : music(music)
+        , midi(std::move(midi))
         , bytes(std::move(bytes))
     {
         ++g_devices;
-        const double duration = Mix_MusicDuration(music);
+        const double duration = music ? Mix_MusicDuration(music) : -1;
         lengthMs = duration >= 0 ? secondsToMs(duration) : -1;
     }
     ~Device()
     {
         if (g_current == this) {
-            Mix_HaltMusic();
+            if (music)
+                Mix_HaltMusic();
             g_current = nullptr;
         }
-        Mix_FreeMusic(music);
+        midi.reset();
+        if (music)
+            Mix_FreeMusic(music);
         --g_devices;
     }
     Q_DISABLE_COPY_MOVE(Device)
@@ -182,17 +171,31 @@ struct TMediaPlayer::Device
     bool Running() const { return g_current == this && started && !paused && !ended; }
     qint64 ClockMs() const { return playedMs + (Running() ? clock.elapsed() : 0); }
 
-    // The mixer drops the music when it has played to its end; that is the only sign of
-    // the end for a format without a length.
+    // The mixer drops its music when it has played to its end; that is the only sign of the
+    // end for a format without a length.
     void NoticeEnd()
     {
-        if (!Running() || Mix_PlayingMusic())
+        if (!Running() || (midi ? midi->Playing() : Mix_PlayingMusic()))
             return;
         endMs = lengthMs >= 0 ? lengthMs : ClockMs();
         ended = true;
     }
 
+    // Takes the mixer's music stream, from the start.
+    void Start()
+    {
+        if (midi) {
+            Mix_HaltMusic();
+            midi->Start();
+        } else {
+            Mix_HookMusic(nullptr, nullptr); // a MIDI track's, if one held the stream
+            if (Mix_PlayMusic(music, 0) != 0)
+                throw mixerError();
+        }
+    }
+
     Mix_Music *music;
+    std::unique_ptr<TMidiTrack> midi;
     const QByteArray bytes; // outlives the music read from it
     qint64 lengthMs;
     bool started = false;
@@ -249,6 +252,7 @@ TMusicAhead::~TMusicAhead()
     if (!loaded)
         return;
     loaded->music.reset();
+    loaded->midi.reset();
     // The output this opening opened goes again, unless a file plays on it meanwhile.
     if (loaded->openedAudio && g_devices == 0)
         closeAudio();
@@ -266,7 +270,7 @@ void TMediaPlayer::Open()
     }
     if (loaded.error)
         std::rethrow_exception(loaded.error);
-    m_device = std::make_unique<Device>(loaded.music.release(), std::move(loaded.bytes));
+    m_device = std::make_unique<Device>(loaded.music.release(), std::move(loaded.midi), std::move(loaded.bytes));
 }
 
 void TMediaPlayer::Play()
@@ -286,11 +290,13 @@ void TMediaPlayer::Play()
         return;
     }
     if (g_current == &d && d.paused) {
-        Mix_ResumeMusic();
+        if (d.midi)
+            d.midi->Resume();
+        else
+            Mix_ResumeMusic();
     } else {
         // Either never played, or another player took the mixer meanwhile: from the start.
-        if (Mix_PlayMusic(d.music, 0) != 0)
-            throw mixerError();
+        d.Start();
         g_current = &d;
         d.playedMs = 0;
     }
@@ -308,7 +314,10 @@ void TMediaPlayer::Stop()
     if (!d.Running())
         return;
     // Paused rather than halted, so that the next Play goes on from here.
-    Mix_PauseMusic();
+    if (d.midi)
+        d.midi->Pause();
+    else
+        Mix_PauseMusic();
     d.playedMs = d.ClockMs();
     d.paused = true;
 }
@@ -333,7 +342,7 @@ qint64 TMediaPlayer::Position() const
         return d.endMs;
     if (!d.started)
         return 0; // some decoders tell where parsing left the file until they play
-    const double seconds = Mix_GetMusicPosition(d.music);
+    const double seconds = d.music ? Mix_GetMusicPosition(d.music) : -1;
     if (seconds < 0)
         return d.ClockMs();
     // Decoders tell what they have decoded, which runs ahead of what is heard and may reach

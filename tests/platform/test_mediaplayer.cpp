@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -140,6 +141,44 @@ private slots:
         QVERIFY2(OutputPeak() > 2000, qPrintable(QString::number(OutputPeak())));
     }
 
+    // Tracks of the two ways of playing (the mixer's music, the MIDI synthesizer's stream)
+    // follow one another in one player and in two: each plays from its start to its end, so
+    // each took the mixer's music stream from the one before.
+    void kindsTakeTurns_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("twoPlayers");
+        const QString midi = Fixture("tune.mid");
+        const QString ogg = Fixture("tone.ogg");
+        QTest::newRow("midi, ogg, midi") << QStringList{midi, ogg, midi} << false;
+        QTest::newRow("ogg, midi, ogg") << QStringList{ogg, midi, ogg} << false;
+        QTest::newRow("two players: midi, ogg, midi again") << QStringList{midi, ogg, midi} << true;
+        QTest::newRow("two players: midi, midi, midi again") << QStringList{midi, midi, midi} << true;
+    }
+    void kindsTakeTurns()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, twoPlayers);
+        TMediaPlayer first;
+        TMediaPlayer second;
+        for (int i = 0; i < files.size(); ++i) {
+            // With two players the first plays again at the end, after the second took over.
+            TMediaPlayer &mp = twoPlayers && i == 1 ? second : first;
+            if (!(twoPlayers && i == 2)) {
+                mp.SetFileName(files[i]);
+                mp.Open();
+            }
+            mp.Play();
+            if (twoPlayers && i == 0) {
+                QTest::qWait(100);
+                mp.Stop(); // part-way; the second player takes the stream, this one starts again
+                continue;
+            }
+            QVERIFY2(WaitForEnd(mp), qPrintable(QStringLiteral("track %1 did not end").arg(i)));
+            QVERIFY(mp.Length() > 0);
+        }
+    }
+
     void emptyTrackIsAtItsEnd()
     {
         TMediaPlayer mp;
@@ -242,6 +281,43 @@ private slots:
         mp.SetFileName(Fixture("tone.ogg"));
         mp.Open();
         QVERIFY(mp.IsOpen());
+    }
+
+    // The synthesizer is made with the sound output; without a usable sound font a MIDI track
+    // is refused at its opening, and the next output (another sound font) plays MIDI again.
+    void midiWithoutSoundFontIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("soundFonts");
+        QTest::newRow("missing") << QByteArray("/no/such/font.sf2");
+        QTest::newRow("not a sound font") << QFile::encodeName(Fixture("garbage.bin"));
+        QTest::newRow("empty entries only") << QByteArray(":;:");
+    }
+    void midiWithoutSoundFontIsRefused()
+    {
+        QFETCH(QByteArray, soundFonts);
+        const QByteArray before = qgetenv("SDL_SOUNDFONTS");
+        const auto restore = qScopeGuard([&] { qputenv("SDL_SOUNDFONTS", before); });
+        QVERIFY(!AudioOutputOpen());
+        qputenv("SDL_SOUNDFONTS", soundFonts);
+        {
+            TMediaPlayer mp;
+            mp.SetFileName(Fixture("tune.mid"));
+            const auto refusal = OpenRefusal(mp);
+            QVERIFY2(refusal, "opened");
+            QVERIFY(!refusal->isEmpty());
+            QVERIFY(!mp.IsOpen());
+            // Other kinds play on the same output.
+            mp.SetFileName(Fixture("tone.wav"));
+            mp.Open();
+            mp.Play();
+            QVERIFY(WaitForEnd(mp));
+        }
+        qputenv("SDL_SOUNDFONTS", before);
+        TMediaPlayer mp;
+        mp.SetFileName(Fixture("tune.mid"));
+        mp.Open();
+        mp.Play();
+        QVERIFY(WaitForEnd(mp));
     }
 
     // A file the module library would crash on, or fail to read and then wait for ever on the
