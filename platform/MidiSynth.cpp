@@ -75,8 +75,9 @@ fluid_synth_t *synth()
 // The track the mixer's music stream plays, if any.
 TMidiTrack::State *g_playing = nullptr;
 
-// Interleaved output of `frames` frames from the synthesizer, in the output's format and
-// channels; formats the mixer does not open with are left silent.
+// Fills `len` bytes of the output with the synthesizer's next frames, interleaved in the
+// output's format and channels (stereo 16-bit straight from the synthesizer; mono takes the
+// mean of the two sides, further channels stay silent); other formats are left silent.
 void renderInto(Uint8 *stream, int len)
 {
     const int channels = std::max(1, g_synth.channels);
