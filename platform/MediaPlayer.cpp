@@ -123,9 +123,10 @@ TLoadedMusic loadMusic(const QString &fileName)
             loaded.music.reset(Mix_LoadMUSType_RW(memory, MUS_MOD, SDL_TRUE));
         } else if (kind == TMusicKind::Midi) {
             QFile file(fileName);
-            if (!file.open(QIODevice::ReadOnly))
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(kMaxMidiBytes) : QByteArray();
+            if (file.error() != QFileDevice::NoError)
                 throw EMCIDeviceError(QByteArray(), file.errorString());
-            loaded.midi = std::make_unique<TMidiTrack>(file.read(kMaxMidiBytes));
+            loaded.midi = std::make_unique<TMidiTrack>(bytes);
             return loaded;
         } else {
             loaded.music.reset(Mix_LoadMUS(QFile::encodeName(fileName).constData()));
