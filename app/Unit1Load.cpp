@@ -91,7 +91,7 @@ public:
     void Apply()
     {
         for (TSkinControl c : {TSkinControl::Nazwa, TSkinControl::Menu, TSkinControl::Opis}) {
-            std::optional<QFont> &f = m_fonts[index(c)];
+            std::optional<QFont> &f = m_fonts[size_t(c)];
             if (!f)
                 continue;
             control(c)->setFont(*f);
@@ -102,11 +102,9 @@ public:
     }
 
 private:
-    static size_t index(TSkinControl c) { return size_t(c == TSkinControl::Nazwa ? 0 : c == TSkinControl::Menu ? 1 : 2); }
-
     QFont &font(TSkinControl c)
     {
-        std::optional<QFont> &f = m_fonts[index(c)];
+        std::optional<QFont> &f = m_fonts[size_t(c)];
         if (!f)
             f = control(c)->font();
         return *f;
@@ -123,7 +121,7 @@ private:
     }
 
     TForm1 &m_form;
-    std::array<std::optional<QFont>, 3> m_fonts;
+    std::array<std::optional<QFont>, 3> m_fonts; // by TSkinControl
 };
 
 // A content line for a one-line message: control bytes as \xNN, a long line cut.

@@ -4,9 +4,7 @@
 #include "platform/MidiSynth.h"
 #include "platform/ModuleCheck.h"
 #include "platform/MusicFile.h"
-#include "platform/Paths.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -102,12 +100,11 @@ TLoadedMusic loadMusic(const QString &fileName)
         if (!QFileInfo(fileName).isFile())
             throw EMCIDeviceError("The specified file was not found or is not a file");
         // What the mixer's readers would trust blindly, or read whole, is checked first.
-        TMusicKind kind = TMusicKind::Unknown;
-        const QByteArray refused = CheckMusicFile(fileName, &kind);
-        if (!refused.isEmpty())
-            throw EMCIDeviceError(refused);
+        const TMusicCheck check = CheckMusicFile(fileName);
+        if (!check.Refused.isEmpty())
+            throw EMCIDeviceError(check.Refused);
         loaded.openedAudio = openAudio();
-        if (kind == TMusicKind::Module || kind == TMusicKind::Unknown) {
+        if (check.Kind == TMusicKind::Module || check.Kind == TMusicKind::Unknown) {
             // Read as a module only once a child has read it so without harm, and from the
             // very bytes the child read.
             int frequency = MIX_DEFAULT_FREQUENCY;
@@ -121,12 +118,9 @@ TLoadedMusic loadMusic(const QString &fileName)
             if (!memory)
                 throw mixerError();
             loaded.music.reset(Mix_LoadMUSType_RW(memory, MUS_MOD, SDL_TRUE));
-        } else if (kind == TMusicKind::Midi) {
-            QFile file(fileName);
-            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(kMaxMidiBytes) : QByteArray();
-            if (file.error() != QFileDevice::NoError)
-                throw EMCIDeviceError(QByteArray(), file.errorString());
-            loaded.midi = std::make_unique<TMidiTrack>(bytes);
+        } else if (check.Kind == TMusicKind::Midi) {
+            // The very bytes the check read.
+            loaded.midi = std::make_unique<TMidiTrack>(check.Midi);
             return loaded;
         } else {
             loaded.music.reset(Mix_LoadMUS(QFile::encodeName(fileName).constData()));

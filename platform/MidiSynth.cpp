@@ -28,8 +28,7 @@ struct TSynth
 {
     fluid_settings_t *settings = nullptr;
     fluid_synth_t *synth = nullptr;
-    int frequency = 0;
-    Uint16 format = 0;
+    Uint16 format = 0; // the output's, for rendering into it
     int channels = 0;
 };
 TSynth g_synth;
@@ -42,7 +41,8 @@ fluid_synth_t *synth()
     if (g_synth.synth)
         return g_synth.synth;
     TSynth s;
-    if (!Mix_QuerySpec(&s.frequency, &s.format, &s.channels))
+    int frequency = 0;
+    if (!Mix_QuerySpec(&frequency, &s.format, &s.channels))
         throw EMCIDeviceError("Audio device hasn't been opened");
     const QStringList fonts = SoundFontCandidates();
     if (fonts.isEmpty())
@@ -50,7 +50,7 @@ fluid_synth_t *synth()
     s.settings = new_fluid_settings();
     if (!s.settings)
         throw EMCIDeviceError("Failed to create the MIDI synthesizer");
-    fluid_settings_setnum(s.settings, "synth.sample-rate", double(s.frequency));
+    fluid_settings_setnum(s.settings, "synth.sample-rate", double(frequency));
     // As loud as the mixer's own MIDI music at its full volume, which sets this gain (the
     // library's default is 0.2).
     fluid_settings_setnum(s.settings, "synth.gain", 1.2);

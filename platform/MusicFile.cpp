@@ -331,17 +331,12 @@ TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head)
     return TMusicKind::Module; // what nothing else claims is tried as a module
 }
 
-QByteArray CheckMusicFile(const QString &fileName, TMusicKind *kind)
+namespace {
+
+QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteArray &midi)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return "The specified file cannot be opened";
     const qint64 size = file.size();
-    const QByteArray head = file.read(kHeadBytes);
-    const TMusicKind found = MusicKindOf(fileName, head);
-    if (kind)
-        *kind = found;
-    switch (found) {
+    switch (kind) {
     case TMusicKind::Wave:
         if (head.startsWith("RIFF") || head.startsWith("WAVE"))
             return CheckWave(file);
@@ -352,7 +347,10 @@ QByteArray CheckMusicFile(const QString &fileName, TMusicKind *kind)
         if (size > kMaxMidiBytes)
             return "MIDI file too large (" + QByteArray::number(size) + " bytes)";
         file.seek(0);
-        if (!LooksLikeMidi(file.read(kMaxMidiBytes)))
+        midi = file.read(kMaxMidiBytes);
+        if (file.error() != QFileDevice::NoError)
+            return file.errorString().toLocal8Bit();
+        if (!LooksLikeMidi(midi))
             return "Not a valid MIDI file";
         return {};
     }
@@ -370,4 +368,22 @@ QByteArray CheckMusicFile(const QString &fileName, TMusicKind *kind)
         return CheckFlac(file, head);
     }
     return {};
+}
+
+} // namespace
+
+TMusicCheck CheckMusicFile(const QString &fileName)
+{
+    TMusicCheck check;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        check.Refused = "The specified file cannot be opened";
+        return check;
+    }
+    const QByteArray head = file.read(kHeadBytes);
+    check.Kind = MusicKindOf(fileName, head);
+    check.Refused = refusal(file, check.Kind, head, check.Midi);
+    if (!check.Refused.isEmpty())
+        check.Midi.clear();
+    return check;
 }

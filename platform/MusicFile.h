@@ -25,6 +25,11 @@ inline constexpr int kMaxAudioChunks = 1024;
 enum class TMusicKind { Unknown, Wave, Midi, Ogg, Opus, Flac, Mp3, Module };
 TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head);
 
-// Empty when the file may be given to the mixer; otherwise the reason it may not, as the
-// text of the failed open. kind, when given, receives the reader the mixer will choose.
-QByteArray CheckMusicFile(const QString &fileName, TMusicKind *kind = nullptr);
+// What the check of a music file found.
+struct TMusicCheck
+{
+    QByteArray Refused; // empty when the file may be played; else the text of the failed open
+    TMusicKind Kind = TMusicKind::Unknown; // the reader the mixer would choose
+    QByteArray Midi; // a MIDI file's bytes, read whole to be checked: the ones to play
+};
+TMusicCheck CheckMusicFile(const QString &fileName);

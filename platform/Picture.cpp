@@ -108,26 +108,25 @@ QImage readBitmap(const QString &path)
     if (extent > bytes.size())
         bytes.append(QByteArray(extent - bytes.size(), '\0'));
 
-    const auto readInto = [&](QImage &image) {
+    // The padded bytes, read as a bitmap only: a reader that may detect the kind asks every
+    // picture plugin of the toolkit first, loading each (and the libraries they need).
+    const auto withReader = [&bytes](auto use) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, "bmp");
         reader.setAutoDetectImageFormat(false);
-        if (!reader.read(&image))
-            refuse(path, reader);
+        return use(reader);
     };
-    QImage image;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "bmp");
-        // Without this the reader asks every picture plugin of the toolkit whether it knows
-        // the content, loading each (and the libraries they need) before it takes its own.
-        reader.setAutoDetectImageFormat(false);
+    const auto readInto = [&](QImage &image) {
+        withReader([&](QImageReader &reader) {
+            if (!reader.read(&image))
+                refuse(path, reader);
+        });
+    };
+    QImage image = withReader([](QImageReader &reader) {
         const QSize size = reader.size();
-        if (size.isValid())
-            image = QImage(size.width(), qAbs(size.height()), reader.imageFormat());
-    }
+        return size.isValid() ? QImage(size.width(), qAbs(size.height()), reader.imageFormat()) : QImage();
+    });
     if (!image.isNull())
         image.fill(0);
     const uchar *cleared = image.constBits();
