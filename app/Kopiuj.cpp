@@ -2,9 +2,9 @@
 
 #include "forms/U_Folder.h"
 #include "forms/U_Kopiowanie.h"
-#include "platform/Application.h"
-#include "platform/FolderCopy.h"
-#include "platform/Paths.h"
+#include "desktop/Application.h"
+#include "system/FolderCopy.h"
+#include "core/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/MenuTreeModel.h"
 
 #include "content/TreeNodes.h"
-#include "platform/Ansi.h"
+#include "content/Ansi.h"
 
 TMenuTreeModel::TMenuTreeModel(QObject *parent)
     : QAbstractItemModel(parent)

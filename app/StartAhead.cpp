@@ -2,9 +2,9 @@
 
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
-#include "platform/Ansi.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Paths.h"
+#include "content/Ansi.h"
+#include "audio/MediaPlayer.h"
+#include "core/Paths.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Ahead.h"
+#include "pictures/PicturesAhead.h"
 
 #include <QString>
 

@@ -8,11 +8,11 @@
 #include "controls/MenuTree.h"
 #include "controls/PointerRouter.h"
 #include "forms/FormActivation.h"
-#include "platform/Ansi.h"
-#include "platform/Application.h"
-#include "platform/Graphics.h"
-#include "platform/MediaPlayer.h"
-#include "skin/U_Blend.h"
+#include "content/Ansi.h"
+#include "desktop/Application.h"
+#include "skin/Graphics.h"
+#include "audio/MediaPlayer.h"
+#include "desktop/U_Blend.h"
 #include "ui_Unit1.h"
 
 #include <QCursor>

@@ -3,7 +3,7 @@
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
 #include "controls/MenuTree.h"
-#include "platform/Paths.h"
+#include "core/Paths.h"
 
 #include <QPoint>
 #include <QRegion>

@@ -3,10 +3,10 @@
 #include "content/ContentFile.h"
 #include "core/SysUtils.h"
 #include "controls/MenuTree.h"
-#include "platform/Ansi.h"
-#include "platform/Application.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Paths.h"
+#include "content/Ansi.h"
+#include "desktop/Application.h"
+#include "audio/MediaPlayer.h"
+#include "core/Paths.h"
 
 #include <QRandomGenerator>
 

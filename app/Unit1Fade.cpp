@@ -1,8 +1,8 @@
 #include "app/Unit1.h"
 
-#include "platform/Desktop.h"
-#include "platform/WindowShape.h"
-#include "skin/U_Blend.h"
+#include "desktop/Desktop.h"
+#include "desktop/WindowShape.h"
+#include "desktop/U_Blend.h"
 
 #include <QCloseEvent>
 

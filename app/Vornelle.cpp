@@ -2,8 +2,8 @@
 
 #include "forms/U_Info.h"
 #include "forms/Unit2.h"
-#include "platform/Application.h"
-#include "platform/Paths.h"
+#include "desktop/Application.h"
+#include "core/Paths.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "author/Cp1250.h"
 
-#include "platform/Ansi.h"
+#include "content/Ansi.h"
 
 #include <QHash>
 

@@ -4,8 +4,8 @@
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
 #include "core/SysUtils.h"
-#include "platform/Paths.h"
-#include "platform/Picture.h"
+#include "core/Paths.h"
+#include "pictures/Picture.h"
 
 #include <QDir>
 #include <QFile>

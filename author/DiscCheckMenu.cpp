@@ -5,8 +5,8 @@
 #include "content/ContentObserver.h"
 #include "content/MenuFile.h"
 #include "core/SysUtils.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Paths.h"
+#include "audio/MediaPlayer.h"
+#include "core/Paths.h"
 
 #include <QFileInfo>
 #include <QList>

@@ -6,8 +6,8 @@
 #include "content/ContentObserver.h"
 #include "content/SkinFile.h"
 #include "core/SysUtils.h"
-#include "platform/Paths.h"
-#include "platform/Picture.h"
+#include "core/Paths.h"
+#include "pictures/Picture.h"
 
 #include <QDir>
 #include <QRect>

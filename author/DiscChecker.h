@@ -1,7 +1,7 @@
 #pragma once
 
 #include "author/DiscCheck.h"
-#include "platform/Ansi.h"
+#include "content/Ansi.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -8,8 +8,8 @@
 #include "content/ContentObserver.h"
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
-#include "platform/Ansi.h"
-#include "platform/Paths.h"
+#include "content/Ansi.h"
+#include "core/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
 #include "content/MenuFile.h"
-#include "platform/Ansi.h"
-#include "platform/Paths.h"
+#include "content/Ansi.h"
+#include "core/Paths.h"
 
 #include <QDir>
 #include <QDirIterator>

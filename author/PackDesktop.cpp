@@ -1,7 +1,7 @@
 #include "author/Packer.h"
 
-#include "platform/Jpeg.h"
-#include "platform/Paths.h"
+#include "pictures/Jpeg.h"
+#include "core/Paths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "author/Packer.h"
 
-#include "platform/Paths.h"
+#include "core/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -13,9 +13,9 @@
 // legitimately hold; they show what the limits let through.
 
 #include "core/SysUtils.h"
-#include "platform/Jpeg.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Picture.h"
+#include "pictures/Jpeg.h"
+#include "audio/MediaPlayer.h"
+#include "pictures/Picture.h"
 
 #include "ChildRun.h"
 #include "JpegBytes.h"

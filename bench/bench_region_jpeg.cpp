@@ -1,7 +1,7 @@
 // Outline and background of a full-HD skin: our mask scan against Qt's bitmap-to-region path,
 // and our JPEG decoder against Qt's image loader, on the same pictures in the same run.
 
-#include "platform/Jpeg.h"
+#include "pictures/Jpeg.h"
 #include "skin/BitToFrm.h"
 
 #include <QApplication>

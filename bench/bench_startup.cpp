@@ -15,8 +15,8 @@
 #include "content/MenuFile.h"
 #include "forms/U_Info.h"
 #include "forms/Unit2.h"
-#include "platform/Application.h"
-#include "platform/Paths.h"
+#include "desktop/Application.h"
+#include "core/Paths.h"
 
 #include "ChildRun.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Picture.h"
+#include "pictures/Picture.h"
 
 #include <QWidget>
 

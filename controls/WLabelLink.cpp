@@ -1,6 +1,6 @@
 #include "controls/WLabelLink.h"
 
-#include "platform/Application.h"
+#include "desktop/Application.h"
 
 #include <QMouseEvent>
 

@@ -1,8 +1,8 @@
 #include "forms/FadingWindow.h"
 
 #include "forms/FormActivation.h"
-#include "platform/Desktop.h"
-#include "skin/U_Blend.h"
+#include "desktop/Desktop.h"
+#include "desktop/U_Blend.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

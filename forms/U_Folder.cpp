@@ -2,7 +2,7 @@
 
 #include "ui_U_Folder.h"
 
-#include "platform/Graphics.h"
+#include "skin/Graphics.h"
 
 #include <QDir>
 #include <QFileSystemModel>

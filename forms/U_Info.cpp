@@ -4,10 +4,10 @@
 
 #include "controls/Image.h"
 #include "controls/WLabelLink.h"
-#include "platform/Application.h"
-#include "platform/Graphics.h"
-#include "platform/Jpeg.h"
-#include "platform/Picture.h"
+#include "desktop/Application.h"
+#include "skin/Graphics.h"
+#include "pictures/Jpeg.h"
+#include "pictures/Picture.h"
 
 #include <QFile>
 

@@ -2,8 +2,8 @@
 
 #include "ui_U_Kopiowanie.h"
 
-#include "platform/Application.h"
-#include "platform/Desktop.h"
+#include "desktop/Application.h"
+#include "desktop/Desktop.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FolderCopy.h"
+#include "system/FolderCopy.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "forms/Unit2.h"
 
 #include "controls/Image.h"
-#include "platform/Desktop.h"
-#include "platform/Paths.h"
-#include "platform/Picture.h"
+#include "desktop/Desktop.h"
+#include "core/Paths.h"
+#include "pictures/Picture.h"
 #include "ui_Unit2.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "skin/BitToFrm.h"
 
-#include "platform/Graphics.h"
+#include "skin/Graphics.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "skin/PartnerOutline.h"
 
 #include "core/SysUtils.h"
-#include "platform/Picture.h"
+#include "pictures/Picture.h"
 #include "skin/BitToFrm.h"
 
 #include <new>

@@ -5,7 +5,7 @@
 // reader's tests, the hostile-disc tests and the hostile-file benchmark, so that each makes
 // its pictures one way.
 
-#include "platform/Jpeg.h"
+#include "pictures/Jpeg.h"
 
 #include <QByteArray>
 

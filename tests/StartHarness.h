@@ -4,7 +4,7 @@
 #include "TestServices.h"
 
 #include "app/Unit1.h"
-#include "platform/Application.h"
+#include "desktop/Application.h"
 
 #include <QList>
 #include <QString>

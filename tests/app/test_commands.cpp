@@ -6,10 +6,10 @@
 
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
-#include "platform/Application.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Shell.h"
-#include "skin/U_Blend.h"
+#include "desktop/Application.h"
+#include "audio/MediaPlayer.h"
+#include "desktop/Shell.h"
+#include "desktop/U_Blend.h"
 
 #include <QAction>
 #include <QLabel>

@@ -10,11 +10,11 @@
 
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
-#include "platform/Application.h"
+#include "desktop/Application.h"
 #include "core/SysUtils.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Shell.h"
-#include "platform/WindowShape.h"
+#include "audio/MediaPlayer.h"
+#include "desktop/Shell.h"
+#include "desktop/WindowShape.h"
 
 #include <QBuffer>
 #include <QDir>

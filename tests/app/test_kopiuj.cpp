@@ -6,8 +6,8 @@
 
 #include "app/Unit1.h"
 #include "forms/U_Folder.h"
-#include "platform/Application.h"
-#include "skin/U_Blend.h"
+#include "desktop/Application.h"
+#include "desktop/U_Blend.h"
 
 #include <QItemSelectionModel>
 #include <QLabel>

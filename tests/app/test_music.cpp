@@ -5,11 +5,11 @@
 #include "TestServices.h"
 
 #include "app/Unit1.h"
-#include "platform/Application.h"
-#include "platform/Ansi.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Paths.h"
-#include "skin/U_Blend.h"
+#include "desktop/Application.h"
+#include "content/Ansi.h"
+#include "audio/MediaPlayer.h"
+#include "core/Paths.h"
+#include "desktop/U_Blend.h"
 
 #include <QDir>
 #include <QSet>

@@ -5,10 +5,10 @@
 
 #include "app/Unit1.h"
 #include "controls/BatonG.h"
-#include "platform/Ahead.h"
-#include "platform/Application.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Paths.h"
+#include "pictures/PicturesAhead.h"
+#include "desktop/Application.h"
+#include "audio/MediaPlayer.h"
+#include "core/Paths.h"
 
 #include <algorithm>
 #include <memory>

@@ -8,9 +8,9 @@
 #include "app/Unit1.h"
 #include "core/SysUtils.h"
 #include "controls/BatonG.h"
-#include "platform/Ansi.h"
-#include "platform/Application.h"
-#include "platform/MediaPlayer.h"
+#include "content/Ansi.h"
+#include "desktop/Application.h"
+#include "audio/MediaPlayer.h"
 
 #include <QImage>
 #include <QLabel>

@@ -6,8 +6,8 @@
 #include "controls/Image.h"
 #include "controls/WLabelLink.h"
 #include "forms/U_Info.h"
-#include "platform/Shell.h"
-#include "skin/U_Blend.h"
+#include "desktop/Shell.h"
+#include "desktop/U_Blend.h"
 
 #include <QEnterEvent>
 #include <QLabel>

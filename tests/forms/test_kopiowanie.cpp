@@ -2,8 +2,8 @@
 #include "TestServices.h"
 
 #include "forms/U_Kopiowanie.h"
-#include "platform/Application.h"
-#include "platform/FolderCopy.h"
+#include "desktop/Application.h"
+#include "system/FolderCopy.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include "core/SysUtils.h"
 #include "controls/Image.h"
 #include "forms/Unit2.h"
-#include "platform/Paths.h"
-#include "platform/Picture.h"
-#include "skin/U_Blend.h"
+#include "core/Paths.h"
+#include "pictures/Picture.h"
+#include "desktop/U_Blend.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -6,8 +6,8 @@
 #include "FuzzCheck.h"
 
 #include "core/SysUtils.h"
-#include "platform/Jpeg.h"
-#include "platform/Metafile.h"
+#include "pictures/Jpeg.h"
+#include "pictures/Metafile.h"
 
 #include <QGuiApplication>
 

@@ -4,8 +4,8 @@
 #include "FuzzCheck.h"
 
 #include "core/SysUtils.h"
-#include "platform/Jpeg.h"
-#include "platform/Picture.h"
+#include "pictures/Jpeg.h"
+#include "pictures/Picture.h"
 
 #include <QCoreApplication>
 #include <QFile>

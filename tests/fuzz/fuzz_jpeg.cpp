@@ -3,7 +3,7 @@
 #include "FuzzCheck.h"
 
 #include "core/SysUtils.h"
-#include "platform/Jpeg.h"
+#include "pictures/Jpeg.h"
 
 #include <cstdint>
 

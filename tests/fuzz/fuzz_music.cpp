@@ -7,7 +7,7 @@
 
 #include "FuzzCheck.h"
 
-#include "platform/MediaPlayer.h"
+#include "audio/MediaPlayer.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "TestMain.h"
 
-#include "platform/Graphics.h"
+#include "skin/Graphics.h"
 #include "skin/BitToFrm.h"
 
 #include <QRandomGenerator>
