@@ -1,5 +1,6 @@
 #include "app/StartAhead.h"
 
+#include "content/ContentFormat.h"
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
 #include "content/Ansi.h"
@@ -26,27 +27,16 @@ bool smallFile(const QString &path)
     return info.isFile() && info.size() <= kMaxAheadFileBytes;
 }
 
-// The fonts are the window's business; reading ahead only wants the paths.
-class TNoFonts final : public TSkinFontSink
-{
-public:
-    void SetFontName(TSkinControl, const QByteArray &) override {}
-    void SetFontSize(TSkinControl, int32_t) override {}
-    void SetFontColor(TSkinControl, int32_t) override {}
-    void SetFontStyleCode(TSkinControl, int32_t) override {}
-    void SetColor(TSkinControl, int32_t) override {}
-};
-
 } // namespace
 
 TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
     : m_drawnTrack(drawnTrack)
 {
-    const QString dataDir = rootDir + QStringLiteral("Dane/");
+    const QString dataDir = DataFolderPath(rootDir);
     // Read as LoadMenu and LoadSkin read, errors left to them: whatever was read by then is
     // queued.
     TMenuContent menu;
-    const QString menuPath = TContentPath(dataDir + QStringLiteral("Menu.vnlm")).Local();
+    const QString menuPath = TContentPath(MenuFilePath(dataDir)).Local();
     if (!smallFile(menuPath))
         return;
     try {
@@ -61,8 +51,9 @@ TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
     }
 
     TSkinContent skin;
+    // The fonts are the window's business; reading ahead only wants the paths.
     TNoFonts fonts;
-    const QString skinPath = TContentPath(dataDir + QStringLiteral("Skin.vnls")).Local();
+    const QString skinPath = TContentPath(SkinFilePath(dataDir)).Local();
     if (!smallFile(skinPath))
         return;
     try {

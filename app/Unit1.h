@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/ContentFormat.h"
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
 #include "controls/MenuTree.h"
@@ -31,20 +32,6 @@ class TForm1;
 }
 
 using TGBatonArray = std::vector<TBatonG *>;
-
-// Command codes of buttons and menu commands.
-enum : uint8_t {
-    cmdNone = 0,
-    cmdRun = 1,
-    cmdScreenshot = 2,
-    cmdCopy = 3,
-    cmdOpenRoot = 4,
-    cmdLink = 5,
-    cmdClose = 6,
-    cmdAbout = 7,
-    cmdMinimize = 8,
-    cmdMusic = 9,
-};
 
 // The windows that the commands open: the copy of an item's folder, the screenshot viewer and
 // the about window. The main window opens its own unless it is given others (tests).

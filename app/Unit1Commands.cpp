@@ -94,7 +94,7 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
         if (index < 0 || size_t(index) >= ButtonRecs.size())
             break;
         const QString target = FromAnsi(ButtonRecs[size_t(index)].Target);
-        RunFile(target.contains(QLatin1String("http:\\\\")) ? target : DiscPath(RootDir, target).Text());
+        RunFile(target.contains(QLatin1StringView(kLinkPrefix)) ? target : DiscPath(RootDir, target).Text());
         break;
     }
     case cmdClose:

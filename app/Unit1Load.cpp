@@ -138,7 +138,7 @@ QString shownOnOneLine(const QByteArray &line)
 
 void TForm1::FormCreate()
 {
-    DataDir = RootDir + QStringLiteral("Dane/");
+    DataDir = DataFolderPath(RootDir);
     const auto aheadOver = qScopeGuard([this] { m_ahead.reset(); });
     try {
         LoadMenu();
@@ -191,14 +191,15 @@ void TForm1::LoadMenu()
         m_model->SetNodes(&m_nodes);
         if (content.TerminateRequested) {
             Application().Terminate();
-            m_endReason = DataDir + QStringLiteral("Menu.vnlm: the first line is \"%1\", not \"3.0\"")
-                                        .arg(shownOnOneLine(content.Version));
+            m_endReason = MenuFilePath(DataDir)
+                          + QStringLiteral(": the first line is \"%1\", not \"%2\"")
+                                .arg(shownOnOneLine(content.Version), QLatin1StringView(kMenuVersion));
         }
     };
 
     m_model->SetNodes(nullptr);
     m_nodes.Clear();
-    const QString path = TContentPath(DataDir + QStringLiteral("Menu.vnlm")).Local();
+    const QString path = TContentPath(MenuFilePath(DataDir)).Local();
     readKeeping(path, [&] { return ReadMenuFile(path, content) == TLoadResult::Missing; }, keep);
 }
 
@@ -216,7 +217,7 @@ void TForm1::LoadSkin()
         ButtonRecs = std::move(content.ButtonRecs);
     };
 
-    const QString path = TContentPath(DataDir + QStringLiteral("Skin.vnls")).Local();
+    const QString path = TContentPath(SkinFilePath(DataDir)).Local();
     readKeeping(path, [&] { return ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing; }, keep);
 }
 

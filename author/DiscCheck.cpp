@@ -1,6 +1,6 @@
 #include "author/DiscChecker.h"
 
-#include "author/Cp1250.h"
+#include "content/Ansi.h"
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
 #include "core/SysUtils.h"

@@ -1,5 +1,4 @@
 #include "author/DiscChecker.h"
-#include "author/NoFonts.h"
 
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
@@ -22,9 +21,6 @@
 // pictures and commands, the high-resolution partners.
 
 namespace {
-
-constexpr int kLastCommand = 9;
-constexpr int kLinkCommand = 5;
 
 struct SkinObserver final : TContentObserver
 {
@@ -173,7 +169,7 @@ void TDiscChecker::checkSkin()
         }
         if (b.Action > kLastCommand)
             m_p.Warning(file, line, QStringLiteral("%1 has the command %2, which does nothing (commands are 0 to 9)").arg(name).arg(b.Action));
-        if (b.Action == kLinkCommand && !b.Target.contains(kLinkPrefix)) {
+        if (b.Action == cmdLink && !b.Target.contains(kLinkPrefix)) {
             const QString target = FromAnsi(b.Target);
             if (target.contains(QLatin1String("://")))
                 m_p.Error(file, line, QStringLiteral("%1's link \"%2\" is written with slashes: the player takes only "

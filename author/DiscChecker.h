@@ -16,9 +16,6 @@ class QRect;
 // its screenshots and music (DiscCheckMenu.cpp), the skin with its pictures
 // (DiscCheckSkin.cpp). Internal to the check.
 
-// A text of the content files that marks a web link.
-inline const QByteArray kLinkPrefix = QByteArrayLiteral("http:\\\\");
-
 // A content text in quotes, as shown.
 inline QString quotedContent(const QByteArray &contentText)
 {

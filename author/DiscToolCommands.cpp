@@ -1,7 +1,6 @@
 #include "author/DiscToolParts.h"
 
 #include "author/DiscCheck.h"
-#include "author/NoFonts.h"
 #include "author/Pack.h"
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"

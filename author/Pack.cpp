@@ -86,8 +86,8 @@ qint64 TPacker::sizeOf(const QString &path) const
 TPackResult TPacker::Run()
 {
     m_disc = QDir(m_o.Disc).absolutePath() + QLatin1Char('/');
-    const QString menu = TContentPath(m_disc + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kMenuFileName)).Local();
-    const QString skin = TContentPath(m_disc + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFileName)).Local();
+    const QString menu = TContentPath(MenuFilePath(DataFolderPath(m_disc))).Local();
+    const QString skin = TContentPath(SkinFilePath(DataFolderPath(m_disc))).Local();
     if (!QFileInfo(menu).isFile() || !QFileInfo(skin).isFile()) {
         fail(QStringLiteral("%1 has no Dane/Menu.vnlm and Dane/Skin.vnls: it is not a disc").arg(m_o.Disc));
         return m_r;

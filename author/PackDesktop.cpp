@@ -1,5 +1,7 @@
 #include "author/Packer.h"
 
+#include "content/ContentFormat.h"
+#include "content/FontNames.h"
 #include "pictures/Jpeg.h"
 #include "core/Paths.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLibraryInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 // What the desktop needs beside the player: the fonts, the sound font, Qt's Polish texts,
@@ -15,10 +18,18 @@
 
 namespace {
 
-// The font families that the skin's font names map to (FontFamilyFor), as file name starts
-// in Debian's font folders.
-const char *const kFontFiles[] = {"LiberationSans", "LiberationSerif", "LiberationMono", "DejaVuSans.", "DejaVuSans-",
-                                  "DejaVuSansCondensed"};
+// Whether a font file holds a family the skin's font names map to: Debian names its files by
+// the family without spaces, then a style after '-' ("LiberationSans-Bold.ttf", "DejaVuSans.ttf").
+bool mappedFontFile(const QString &fileName, const QStringList &families)
+{
+    const qsizetype end = fileName.indexOf(QRegularExpression(QStringLiteral("[-.]")));
+    const QString base = fileName.left(end);
+    for (const QString &family : families) {
+        if (base == QString(family).remove(QLatin1Char(' ')))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -27,14 +38,12 @@ bool TPacker::addFonts()
     int found = 0;
     QDirIterator it(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
                     QDirIterator::Subdirectories);
+    const QStringList families = MappedFontFamilies();
     QStringList names;
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileName();
-        bool wanted = false;
-        for (const char *start : kFontFiles)
-            wanted = wanted || name.startsWith(QLatin1String(start));
-        if (!wanted || names.contains(name))
+        if (!mappedFontFile(name, families) || names.contains(name))
             continue;
         names << name;
         if (!copyFile(path, m_support + QStringLiteral("fonts/") + name, kReadable))
@@ -95,7 +104,9 @@ bool TPacker::addAutorun()
 bool TPacker::addVolumeInfo()
 {
     // The desktop shows the volume by this name and icon (IconFile: a path from the root).
-    const QString background = TContentPath(m_disc + QStringLiteral("Dane/Skin/TLO.jpg")).Local();
+    const QString background = TContentPath(DataFolderPath(m_disc) + QLatin1String(kSkinFolder) + QLatin1Char('/')
+                                                 + QLatin1String(kBackgroundFileName))
+                                        .Local();
     QImage picture = QFileInfo(background).isFile() ? DecodeJpegFile(background) : QImage();
     QString iconLine;
     if (!picture.isNull()) {

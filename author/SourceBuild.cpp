@@ -1,6 +1,6 @@
 #include "author/Sources.h"
 
-#include "author/Cp1250.h"
+#include "content/Ansi.h"
 #include "author/SourceRecords.h"
 #include "content/ContentFile.h"
 

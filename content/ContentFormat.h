@@ -1,7 +1,12 @@
 #pragma once
 
-// Names and markers of the disc's content, shared by the player's readers and the authoring
-// tool, so that both speak of the same lines and fields.
+#include <QLatin1StringView>
+#include <QString>
+
+#include <cstdint>
+
+// Names, codes and markers of the disc's content, shared by the player and the authoring tool,
+// so that both speak of the same files, lines, fields and commands.
 
 // Folder and file names under the disc's root.
 inline constexpr char kDataFolder[] = "Dane";
@@ -14,6 +19,11 @@ inline constexpr char kMaskFileName[] = "TLO_Alpha.jpg";
 inline constexpr char kButtonNormalSuffix[] = "_A.bmp";
 inline constexpr char kButtonHoverSuffix[] = "_B.bmp";
 inline constexpr char kButtonClickSuffix[] = "_C.bmp";
+
+// The disc's data folder under its root (which ends with '/'), and the content files in it.
+inline QString DataFolderPath(const QString &rootDir) { return rootDir + QLatin1StringView(kDataFolder) + u'/'; }
+inline QString MenuFilePath(const QString &dataDir) { return dataDir + QLatin1StringView(kMenuFileName); }
+inline QString SkinFilePath(const QString &dataDir) { return dataDir + QLatin1StringView(kSkinFileName); }
 
 // The menu file's first line, byte for byte.
 inline constexpr char kMenuVersion[] = "3.0";
@@ -41,3 +51,19 @@ inline constexpr const char *kSkinFontFields[] = {
     "tree-background",  "description-background"};
 // The three boxes of skin lines 2 to 4, in that order.
 inline constexpr const char *kSkinBoxNames[] = {"tree-box", "description-box", "title-box"};
+
+// Command codes of buttons and menu commands; a target holding kLinkPrefix is a web link.
+enum : uint8_t {
+    cmdNone = 0,
+    cmdRun = 1,
+    cmdScreenshot = 2,
+    cmdCopy = 3,
+    cmdOpenRoot = 4,
+    cmdLink = 5,
+    cmdClose = 6,
+    cmdAbout = 7,
+    cmdMinimize = 8,
+    cmdMusic = 9,
+};
+inline constexpr int kLastCommand = cmdMusic;
+inline constexpr char kLinkPrefix[] = "http:\\\\";

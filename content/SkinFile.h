@@ -65,6 +65,17 @@ public:
     virtual void SetColor(TSkinControl control, int32_t color) = 0;
 };
 
+// A font sink that keeps nothing: for reading a skin only for its paths, or to see what is
+// wrong with it.
+struct TNoFonts final : TSkinFontSink
+{
+    void SetFontName(TSkinControl, const QByteArray &) override {}
+    void SetFontSize(TSkinControl, int32_t) override {}
+    void SetFontColor(TSkinControl, int32_t) override {}
+    void SetFontStyleCode(TSkinControl, int32_t) override {}
+    void SetColor(TSkinControl, int32_t) override {}
+};
+
 struct TSkinContent
 {
     TTloRec Tlo;

@@ -1,6 +1,7 @@
 #include "skin/Graphics.h"
 
 #include "content/Ansi.h"
+#include "content/FontNames.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -47,33 +48,6 @@ QColor ColorFromTColor(int32_t color)
         return systemColor(color & 0xFF);
     const uint32_t rgb = uint32_t(color) & 0xFFFFFF;
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
-}
-
-QString FontFamilyFor(const QString &name)
-{
-    // Liberation fonts share the metrics of the first three; the bitmap dialog fonts and
-    // the wide sans faces map to DejaVu Sans, the closest in width that Debian ships.
-    static const struct { const char *windows; const char *local; } table[] = {
-        {"arial", "Liberation Sans"},
-        {"times new roman", "Liberation Serif"},
-        {"courier new", "Liberation Mono"},
-        {"courier", "Liberation Mono"},
-        {"ms sans serif", "Liberation Sans"},
-        {"microsoft sans serif", "Liberation Sans"},
-        {"ms shell dlg", "Liberation Sans"},
-        {"ms shell dlg 2", "Liberation Sans"},
-        {"tahoma", "DejaVu Sans Condensed"},
-        {"verdana", "DejaVu Sans"},
-        {"arial black", "DejaVu Sans"},
-        {"arial narrow", "Liberation Sans Narrow"},
-        {"ms serif", "Liberation Serif"},
-    };
-    const QString key = name.trimmed().toLower();
-    for (const auto &row : table) {
-        if (key == QLatin1String(row.windows))
-            return QString::fromLatin1(row.local);
-    }
-    return name;
 }
 
 void SetFontName(QFont &font, const QByteArray &ansiName)

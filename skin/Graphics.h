@@ -11,8 +11,8 @@
 // naming a system colour, which takes the nearest colour of the desktop's palette.
 QColor ColorFromTColor(int32_t color);
 
-// The installed family that keeps the metrics of a Windows font name a skin may use.
-QString FontFamilyFor(const QString &windowsName);
+// A skin's font name (Windows-1250), as the family that keeps its metrics (FontFamilyFor)
+// with the name itself after it.
 void SetFontName(QFont &font, const QByteArray &ansiName);
 // Font sizes in points; a negative height in pixels, as forms store them.
 void SetFontSize(QFont &font, int32_t points);

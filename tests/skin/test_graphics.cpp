@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "content/FontNames.h"
 #include "skin/Graphics.h"
 
 #include <QApplication>
