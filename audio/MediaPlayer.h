@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/SysUtils.h"
+#include "audio/DeviceError.h"
 
 #include <QObject>
 #include <QString>
@@ -8,13 +8,6 @@
 #include <memory>
 
 class TWorkers;
-
-// A media device that cannot be opened or is not open; the message is the device's text.
-class EMCIDeviceError : public Exception
-{
-public:
-    using Exception::Exception;
-};
 
 // The invisible media player: one music file at a time, played in the background.
 class TMediaPlayer final : public QObject

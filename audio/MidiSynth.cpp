@@ -1,6 +1,6 @@
 #include "audio/MidiSynth.h"
 
-#include "audio/MediaPlayer.h"
+#include "audio/DeviceError.h"
 #include "core/Paths.h"
 
 #include <QDir>
