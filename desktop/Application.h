@@ -8,17 +8,6 @@
 
 class Exception;
 
-// Message box flags and answers, as the program's messages name them.
-enum : unsigned {
-    MB_OK = 0x00,
-    MB_YESNO = 0x04,
-    MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40,
-};
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
-
 // The program's title: the application's, the main window's and every box's caption.
 const QString &ProgramTitle();
 

@@ -1,6 +1,5 @@
 #include "desktop/Services.h"
 
-#include "desktop/Application.h"
 #include "desktop/Desktop.h"
 #include "desktop/Shell.h"
 

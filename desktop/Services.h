@@ -8,6 +8,17 @@
 
 class QWidget;
 
+// Message box flags and answers, as the program's messages name them.
+enum : unsigned {
+    MB_OK = 0x00,
+    MB_YESNO = 0x04,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONWARNING = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+
 // What the program asks of the desktop: opening a file or a link through the shell, a message
 // box, a question with buttons of its own, and a window's alpha value. The application object
 // holds the one in use: this one, which does the real thing, unless another has been put in
