@@ -29,8 +29,7 @@ bool smallFile(const QString &path)
 
 } // namespace
 
-TStartAhead::TStartAhead(const QString &rootDir, std::optional<int> &drawnTrack)
-    : m_drawnTrack(drawnTrack)
+TStartAhead::TStartAhead(const QString &rootDir)
 {
     const QString dataDir = DataFolderPath(rootDir);
     // Read as LoadMenu and LoadSkin read, errors left to them: whatever was read by then is
@@ -85,5 +84,4 @@ TStartAhead::~TStartAhead()
 {
     m_pictures.reset();
     m_music.reset();
-    m_drawnTrack.reset();
 }

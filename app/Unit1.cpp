@@ -40,7 +40,7 @@ TForm1::TForm1(const QString &rootDir, QWidget *parent)
     RootDir = IncludeTrailingPathDelimiter(rootDir);
     Form1 = this;
     SetCommandWindows(nullptr);
-    m_ahead = std::make_unique<TStartAhead>(RootDir, m_drawnTrack);
+    m_ahead = std::make_unique<TStartAhead>(RootDir);
     buildControls();
     FormCreate();
 }

@@ -26,6 +26,7 @@ class TBatonG;
 class TImage;
 class TMediaPlayer;
 class TMenuTreeModel;
+class TPictureSource;
 class TStartAhead;
 namespace Ui {
 class TForm1;
@@ -141,15 +142,17 @@ private:
     void placeControls();
     void makeButtons();
     void orderTabs();
+    // The skin's pictures decoded ahead, while the start-up lasts.
+    TPictureSource *picturesAhead() const;
 
     std::unique_ptr<Ui::TForm1> m_ui;
     std::unique_ptr<TCommandWindows> m_ownWindows;
     TCommandWindows *m_windows = nullptr;
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
-    // Work of the start-up begun ahead, until the start-up is over; the first track it drew.
+    // Work of the start-up begun ahead (the first track drawn and opened, the skin's pictures),
+    // until the start-up is over.
     std::unique_ptr<TStartAhead> m_ahead;
-    std::optional<int> m_drawnTrack;
     bool m_abandoned = false;
     QString m_endReason;
     bool m_placed = false;

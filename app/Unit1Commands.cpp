@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include "app/StartAhead.h"
+
 #include "content/ContentFile.h"
 #include "core/SysUtils.h"
 #include "controls/MenuTree.h"
@@ -128,11 +130,11 @@ void TForm1::Muzykuj(bool on)
     if (MusicList.isEmpty())
         return;
     MP->Close();
-    const int drawn = std::exchange(m_drawnTrack, std::nullopt).value_or(-1);
+    const int drawn = (m_ahead ? m_ahead->TakeDrawnTrack() : std::nullopt).value_or(-1);
     const int i = drawn >= 0 && drawn < MusicList.size() ? drawn : int(random.bounded(quint32(MusicList.size())));
     MP->SetFileName(MusicList.at(i).Local());
     try {
-        MP->Open();
+        MP->Open(m_ahead ? m_ahead->Music() : nullptr);
         MP->Play();
     } catch (...) {
         // A track that cannot be opened leaves the music off, so it is reported once.

@@ -221,6 +221,11 @@ void TForm1::LoadSkin()
     readKeeping(path, [&] { return ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing; }, keep);
 }
 
+TPictureSource *TForm1::picturesAhead() const
+{
+    return m_ahead ? m_ahead->Pictures() : nullptr;
+}
+
 void TForm1::LADUJ()
 {
     showBackground();
@@ -234,7 +239,7 @@ void TForm1::LADUJ()
 void TForm1::showBackground()
 {
     if (FileExists(TContentPath(Tlo.TloFile))) {
-        gTlo->Obraz()->LoadWithPartner(Tlo.TloFile);
+        gTlo->Obraz()->LoadWithPartner(Tlo.TloFile, picturesAhead());
         gTlo->SetPicture(*gTlo->Obraz());
         resize(clampSide(Tlo.Width), clampSide(Tlo.Height));
     } else {
@@ -248,7 +253,7 @@ void TForm1::showBackground()
 void TForm1::applyOutline()
 {
     if (Tlo.Corner == -1 && FileExists(TContentPath(Tlo.AlphaFile))) {
-        const QImage mask = LoadPictureFile(Tlo.AlphaFile);
+        const QImage mask = LoadPictureFile(Tlo.AlphaFile, nullptr, picturesAhead());
         // Clipped to the window, and no finer than the window system takes in one piece.
         const std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464, {size(), MaxOutlineRects()});
         if (!region)
@@ -296,14 +301,14 @@ void TForm1::makeButtons()
         button->SetTag(int(i) + 4);
         connect(button, &TImage::OnMouseUp, this, &TForm1::BatonMouseUp, Qt::UniqueConnection);
         button->SetTransparent(rec.Transparent);
-        button->Obraz()->LoadWithPartner(rec.FileA);
+        button->Obraz()->LoadWithPartner(rec.FileA, picturesAhead());
         button->SetPicture(*button->Obraz());
         button->SetCzy_Over(rec.HasOver);
         if (rec.HasOver)
-            button->ObrazOver()->LoadWithPartner(rec.FileB);
+            button->ObrazOver()->LoadWithPartner(rec.FileB, picturesAhead());
         button->SetCzy_Click(rec.HasClick);
         if (rec.HasClick)
-            button->ObrazClick()->LoadWithPartner(rec.FileC);
+            button->ObrazClick()->LoadWithPartner(rec.FileC, picturesAhead());
         button->setGeometry(clampPlace(rec.Left), clampPlace(rec.Top), clampSide(rec.Width), clampSide(rec.Height));
         button->SetAutoSize(false);
         // A screen reader says the skin's name of the button, or else what it does.

@@ -214,10 +214,6 @@ TMediaPlayer::~TMediaPlayer()
         closeAudio();
 }
 
-namespace {
-thread_local TMusicAhead *t_music = nullptr;
-} // namespace
-
 bool AudioOutputOpen()
 {
     const std::lock_guard lock(g_audioMutex);
@@ -232,14 +228,11 @@ struct TMusicAhead::Job
 
 TMusicAhead::TMusicAhead(TWorkers &workers, const QString &fileName)
     : m_job(std::make_unique<Job>(Job{fileName, TJob<TLoadedMusic>(workers, [fileName] { return loadMusic(fileName); })}))
-    , m_outer(t_music)
 {
-    t_music = this;
 }
 
 TMusicAhead::~TMusicAhead()
 {
-    t_music = m_outer;
     if (!m_job)
         return;
     std::optional<TLoadedMusic> loaded = m_job->opening.Cancel();
@@ -253,12 +246,12 @@ TMusicAhead::~TMusicAhead()
         closeAudio();
 }
 
-void TMediaPlayer::Open()
+void TMediaPlayer::Open(TMusicAhead *ahead)
 {
     Close();
     TLoadedMusic loaded;
-    if (t_music && t_music->m_job && t_music->m_job->fileName == m_fileName) {
-        const std::unique_ptr<TMusicAhead::Job> job = std::move(t_music->m_job);
+    if (ahead && ahead->m_job && ahead->m_job->fileName == m_fileName) {
+        const std::unique_ptr<TMusicAhead::Job> job = std::move(ahead->m_job);
         loaded = job->opening.Take();
     } else {
         loaded = loadMusic(m_fileName);

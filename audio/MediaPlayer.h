@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class TMusicAhead;
 class TWorkers;
 
 // The invisible media player: one music file at a time, played in the background.
@@ -23,7 +24,9 @@ public:
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
 
     // Closes an open device, then opens FileName; EMCIDeviceError on failure (nothing open).
-    void Open();
+    // When `ahead` began opening that same file, what it opened is taken (and what the
+    // opening met is raised here).
+    void Open(TMusicAhead *ahead = nullptr);
 
     // Starts playing from the current position and returns at once.
     void Play();
@@ -48,9 +51,9 @@ private:
 bool AudioOutputOpen();
 
 // A music file opened ahead on a worker: the sound output opened and the file read, ready to
-// play. While it lives, the Open of that file by any player takes what is ready and raises,
-// there, what the opening met. Lives on the user-interface thread, one at a time; dropped, it
-// waits for the worker and closes a sound output that it opened and nothing else uses.
+// play. A player's Open of that file given this takes what is ready and raises, there, what
+// the opening met. Lives on the user-interface thread; dropped, it waits for the worker and
+// closes a sound output that it opened and nothing else uses.
 class TMusicAhead final
 {
 public:
@@ -62,5 +65,4 @@ private:
     friend class TMediaPlayer;
     struct Job;
     std::unique_ptr<Job> m_job;
-    TMusicAhead *m_outer = nullptr;
 };

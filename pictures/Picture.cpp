@@ -1,7 +1,6 @@
 #include "pictures/Picture.h"
 
 #include "core/SysUtils.h"
-#include "pictures/PicturesAhead.h"
 #include "content/Ansi.h"
 #include "pictures/Jpeg.h"
 #include "pictures/Metafile.h"
@@ -149,10 +148,15 @@ QImage readBitmap(const QString &path)
 
 } // namespace
 
-QImage LoadPictureFile(const QString &contentPath, bool *isBitmap)
+QImage LoadPictureFile(const QString &contentPath, bool *isBitmap, TPictureSource *ahead)
 {
-    if (std::optional<QImage> ahead = TPicturesAhead::Take(contentPath, isBitmap))
-        return std::move(*ahead);
+    if (ahead) {
+        if (std::optional<TDecodedPicture> decoded = ahead->Take(contentPath)) {
+            if (isBitmap)
+                *isBitmap = decoded->isBitmap;
+            return std::move(decoded->image);
+        }
+    }
     return DecodePictureFile(contentPath, isBitmap);
 }
 
@@ -222,9 +226,9 @@ void TPicture::SetImages(const QImage &image, const QImage &image2x, bool isBitm
     }
 }
 
-void TPicture::LoadWithPartner(const QString &path)
+void TPicture::LoadWithPartner(const QString &path, TPictureSource *ahead)
 {
-    const TPicturePair pair = LoadPicturePair(path, HighDpiScreen());
+    const TPicturePair pair = LoadPicturePair(path, HighDpiScreen(), ahead);
     SetImages(pair.image, pair.image2x, pair.isBitmap);
 }
 
@@ -263,10 +267,10 @@ bool HighDpiScreen()
     return std::any_of(screens.begin(), screens.end(), [](const QScreen *s) { return s->devicePixelRatio() >= 1.5; });
 }
 
-TPicturePair LoadPicturePair(const QString &path, bool withPartner)
+TPicturePair LoadPicturePair(const QString &path, bool withPartner, TPictureSource *ahead)
 {
     TPicturePair pair;
-    pair.image = LoadPictureFile(path, &pair.isBitmap);
+    pair.image = LoadPictureFile(path, &pair.isBitmap, ahead);
     const QString partner = withPartner ? ExistingPartner(path) : QString();
     if (partner.isEmpty())
         return pair;

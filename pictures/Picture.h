@@ -4,6 +4,10 @@
 #include <QPixmap>
 #include <QString>
 
+#include <optional>
+
+class TPictureSource;
+
 // A picture loaded from a file. It is decoded and converted for the screen once, when it is
 // loaded; showing it later only hands out the prepared pixmaps.
 class TPicture final
@@ -20,8 +24,9 @@ public:
     // or more; a null partner, or one not exactly twice the size, is left out.
     void SetImages(const QImage &image, const QImage &image2x, bool isBitmap);
     // Loads a skin picture, and its "@2x" partner beside it when there is a usable one and
-    // a screen of pixel ratio 1.5 or more (HighDpiScreen) would draw it.
-    void LoadWithPartner(const QString &path);
+    // a screen of pixel ratio 1.5 or more (HighDpiScreen) would draw it. The picture comes
+    // from `ahead` when that holds it.
+    void LoadWithPartner(const QString &path, TPictureSource *ahead = nullptr);
 
     bool Empty() const { return m_pixmap.isNull(); }
     int Width() const { return m_pixmap.width(); }
@@ -70,18 +75,35 @@ struct TPicturePair
     bool isBitmap = false;
     QString partnerProblem;
 };
-TPicturePair LoadPicturePair(const QString &path, bool withPartner = true);
+TPicturePair LoadPicturePair(const QString &path, bool withPartner = true, TPictureSource *ahead = nullptr);
 // Whether a screen of the desktop has a device pixel ratio of 1.5 or more, so that partners
 // are drawn; at 1 they are not decoded at all (they would double the start-up's work).
 bool HighDpiScreen();
 // Why a partner of that size does not suit a picture of that size; empty when it does.
 QString PartnerSizeProblem(const QSize &picture, const QSize &partner);
 
-// Decodes a picture file by its extension; throws EInvalidGraphic. A picture decoded ahead
-// (TPicturesAhead) is taken instead, with the error its decoding met. The path is a local
+// A picture file decoded, as LoadPictureFile gives it.
+struct TDecodedPicture
+{
+    QImage image;
+    bool isBitmap = false;
+};
+
+// Pictures decoded before the step that loads them (the start-up's TPicturesAhead).
+class TPictureSource
+{
+public:
+    virtual ~TPictureSource() = default;
+    // The decoded picture of a path, taken once (raising what its decoding raised); nothing
+    // when the source does not hold that path.
+    virtual std::optional<TDecodedPicture> Take(const QString &contentPath) = 0;
+};
+
+// Decodes a picture file by its extension; throws EInvalidGraphic. A picture that `ahead`
+// holds is taken from there instead, with the error its decoding met. The path is a local
 // one, or a skin picture's as the skin file writes it (the skin's records are content text),
 // which is taken to its file here, as TContentPath::Local takes it.
-QImage LoadPictureFile(const QString &path, bool *isBitmap = nullptr);
+QImage LoadPictureFile(const QString &path, bool *isBitmap = nullptr, TPictureSource *ahead = nullptr);
 // The decoding itself, on the calling thread; any thread may call it for the kinds decoded
 // from bytes alone (BMP, JPEG).
 QImage DecodePictureFile(const QString &path, bool *isBitmap = nullptr);

@@ -1,11 +1,6 @@
 #include "pictures/PicturesAhead.h"
 
-#include "pictures/Picture.h"
-
 namespace {
-
-// The pictures decoded ahead for the thread that loads them.
-thread_local TPicturesAhead *t_pictures = nullptr;
 
 // The kinds decoded from bytes alone; the others draw with fonts and are left to the loading
 // thread.
@@ -22,14 +17,11 @@ bool DecodedByBytes(const QString &contentPath)
 
 TPicturesAhead::TPicturesAhead(TWorkers &workers)
     : m_workers(workers)
-    , m_outer(t_pictures)
 {
-    t_pictures = this;
 }
 
 TPicturesAhead::~TPicturesAhead()
 {
-    t_pictures = m_outer;
     m_jobs.clear();
 }
 
@@ -44,18 +36,12 @@ void TPicturesAhead::Queue(const QString &contentPath)
                    }));
 }
 
-std::optional<QImage> TPicturesAhead::Take(const QString &contentPath, bool *isBitmap)
+std::optional<TDecodedPicture> TPicturesAhead::Take(const QString &contentPath)
 {
-    TPicturesAhead *const self = t_pictures;
-    if (!self)
-        return std::nullopt;
-    const auto found = self->m_jobs.find(contentPath);
-    if (found == self->m_jobs.end())
+    const auto found = m_jobs.find(contentPath);
+    if (found == m_jobs.end())
         return std::nullopt;
     TJob<TDecodedPicture> job = std::move(found->second);
-    self->m_jobs.erase(found);
-    TDecodedPicture decoded = job.Take();
-    if (isBitmap)
-        *isBitmap = decoded.isBitmap;
-    return std::move(decoded.image);
+    m_jobs.erase(found);
+    return job.Take();
 }

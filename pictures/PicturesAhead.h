@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Workers.h"
+#include "pictures/Picture.h"
 
 #include <QImage>
 #include <QString>
@@ -8,21 +9,14 @@
 #include <map>
 #include <optional>
 
-// A picture file decoded ahead, as LoadPictureFile gives it.
-struct TDecodedPicture
-{
-    QImage image;
-    bool isBitmap = false;
-};
-
-// Picture files decoded ahead on the workers. While it lives, LoadPictureFile of a path queued
-// here takes the decoded picture (or raises the decoding's error) instead of decoding the file
-// itself. Lives on the user-interface thread, one at a time; what is not taken is dropped with it.
-class TPicturesAhead final
+// Picture files decoded ahead on the workers: a loading given this takes the decoded picture of
+// a path queued here (or raises the decoding's error) instead of decoding the file itself.
+// Lives on the user-interface thread; what is not taken is dropped with it.
+class TPicturesAhead final : public TPictureSource
 {
 public:
     explicit TPicturesAhead(TWorkers &workers);
-    ~TPicturesAhead();
+    ~TPicturesAhead() override;
     TPicturesAhead(const TPicturesAhead &) = delete;
     TPicturesAhead &operator=(const TPicturesAhead &) = delete;
 
@@ -30,12 +24,9 @@ public:
     // kinds whose decoders need no window system are decoded ahead; others are left alone.
     void Queue(const QString &contentPath);
 
-    // The decoded picture of a queued path, taken once; nothing when the path is not queued
-    // (or no pictures are decoded ahead). Raises what decoding raised.
-    static std::optional<QImage> Take(const QString &contentPath, bool *isBitmap);
+    std::optional<TDecodedPicture> Take(const QString &contentPath) override;
 
 private:
     TWorkers &m_workers;
     std::multimap<QString, TJob<TDecodedPicture>> m_jobs;
-    TPicturesAhead *m_outer = nullptr;
 };

@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(TWorkers::Live(), before);
     }
 
-    // A queued picture is taken by LoadPictureFile from the workers, once: the file is not
+    // A queued picture is taken by a loading given the pictures ahead, once: the file is not
     // read again (here it is gone by then).
     void loadTakesThePictureDecodedAhead()
     {
@@ -206,17 +206,17 @@ private slots:
             workers.WaitForDone();
             QVERIFY(QFile::remove(path));
             bool isBitmap = false;
-            const QImage image = LoadPictureFile(path, &isBitmap);
+            const QImage image = LoadPictureFile(path, &isBitmap, &ahead);
             QVERIFY(isBitmap);
             QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
-            QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPictureFile(path));
+            QVERIFY_THROWS_EXCEPTION(EInvalidGraphic, LoadPictureFile(path, nullptr, &ahead));
         }
         // Taken at once, before a worker could have begun it: decoded by the taker.
         const QString again = files.Write(bmpOf(qRgb(0, 0, 255)));
         {
             TPicturesAhead ahead(workers);
             ahead.Queue(again);
-            QCOMPARE(LoadPictureFile(again).pixel(0, 0), qRgb(0, 0, 255));
+            QCOMPARE(LoadPictureFile(again, nullptr, &ahead).pixel(0, 0), qRgb(0, 0, 255));
         }
         // With the decodings ahead gone, the file is read as always.
         const QString third = files.Write(bmpOf(qRgb(0, 255, 0)));
@@ -260,7 +260,7 @@ private slots:
         TPicturesAhead ahead(workers);
         ahead.Queue(path);
         try {
-            LoadPictureFile(path);
+            LoadPictureFile(path, nullptr, &ahead);
             QFAIL("no error");
         } catch (const EInvalidGraphic &e) {
             QCOMPARE(QString::fromUtf8(e.what()), expected);
@@ -286,7 +286,7 @@ private slots:
         }
         QVERIFY(expected.startsWith(QStringLiteral("Cannot open file")));
         try {
-            LoadPictureFile(path);
+            LoadPictureFile(path, nullptr, &ahead);
             QFAIL("no error");
         } catch (const EInvalidGraphic &e) {
             QCOMPARE(QString::fromUtf8(e.what()), expected);
