@@ -28,8 +28,7 @@ namespace {
 // The local name of a content file of a disc, as the player finds it (letter case ignored).
 QString contentPath(const QString &disc, const char *name)
 {
-    return TContentPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder) + QLatin1Char('/')
-                     + QLatin1String(name)).Local();
+    return TContentPath(DataFolderPath(QDir(disc).absolutePath() + QLatin1Char('/')) + QLatin1String(name)).Local();
 }
 
 // Content the player would stop at, found in a built file, as warnings at the source's lines.
