@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "app/StartAhead.h"
 
+#include "app/Guarded.h"
 #include "app/MenuTreeModel.h"
 #include "content/ContentFile.h"
 #include "core/SysUtils.h"
@@ -150,28 +151,30 @@ void TForm1::resizeEvent(QResizeEvent *event)
 
 void TForm1::BatonMouseUp(QObject *sender, Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
-    auto *button = qobject_cast<TBatonG *>(sender);
-    if (!button)
-        return;
-    const int index = button->Tag() - 4;
-    if (index < 0 || size_t(index) >= ButtonRecs.size())
-        return;
-    Funkcja(ButtonRecs[size_t(index)].Action, index);
+    Guarded([&] {
+        auto *button = qobject_cast<TBatonG *>(sender);
+        if (!button)
+            return;
+        const int index = button->Tag() - 4;
+        if (index < 0 || size_t(index) >= ButtonRecs.size())
+            return;
+        Funkcja(ButtonRecs[size_t(index)].Action, index);
+    });
 }
 
 void TForm1::UruchomClick()
 {
-    Funkcja(cmdRun, 0);
+    Guarded([this] { Funkcja(cmdRun, 0); });
 }
 
 void TForm1::Kopiuj1Click()
 {
-    Funkcja(cmdCopy, 0);
+    Guarded([this] { Funkcja(cmdCopy, 0); });
 }
 
 void TForm1::Screenshot1Click()
 {
-    Funkcja(cmdScreenshot, 0);
+    Guarded([this] { Funkcja(cmdScreenshot, 0); });
 }
 
 // ---- The tree and the pane -------------------------------------------------------------
@@ -218,33 +221,39 @@ int TForm1::SelectedIndex() const
 
 void TForm1::gMenuChange()
 {
-    const int i = SelectedIndex();
-    if (i >= 0)
-        showDescription(i);
+    Guarded([this] {
+        const int i = SelectedIndex();
+        if (i >= 0)
+            showDescription(i);
+    });
 }
 
 void TForm1::gMenuMouseDown(Qt::MouseButton button, QPoint pos, std::optional<QPoint> popupAt)
 {
-    const TTreeNode *node = m_model->NodeOf(gMenu->indexAt(pos));
-    if (!node)
-        return;
-    const int i = node->AbsoluteIndex();
-    showDescription(i);
-    if (button != Qt::RightButton)
-        return;
-    const QModelIndex index = m_model->IndexOf(node);
-    gMenu->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    const TMenuRec &rec = MenuRecs[size_t(i)];
-    Uruchom->setEnabled(rec.Target != kBrak);
-    Kopiuj1->setEnabled(rec.Target != kBrak);
-    Screenshot1->setEnabled(rec.Screenshot != kBrak);
-    PopMenu->popup(popupAt.value_or(QCursor::pos()));
+    Guarded([&] {
+        const TTreeNode *node = m_model->NodeOf(gMenu->indexAt(pos));
+        if (!node)
+            return;
+        const int i = node->AbsoluteIndex();
+        showDescription(i);
+        if (button != Qt::RightButton)
+            return;
+        const QModelIndex index = m_model->IndexOf(node);
+        gMenu->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        const TMenuRec &rec = MenuRecs[size_t(i)];
+        Uruchom->setEnabled(rec.Target != kBrak);
+        Kopiuj1->setEnabled(rec.Target != kBrak);
+        Screenshot1->setEnabled(rec.Screenshot != kBrak);
+        PopMenu->popup(popupAt.value_or(QCursor::pos()));
+    });
 }
 
 void TForm1::gMenuDblClick(QPoint pos)
 {
-    if (gMenu->OnItem(pos))
-        Funkcja(cmdRun, 0);
+    Guarded([&] {
+        if (gMenu->OnItem(pos))
+            Funkcja(cmdRun, 0);
+    });
 }
 
 void TForm1::gTloMouseDown(QObject *, Qt::MouseButton button, Qt::KeyboardModifiers, int, int)

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/Guarded.h"
 #include "app/StartAhead.h"
 
 #include "content/ContentFile.h"
@@ -145,8 +146,10 @@ void TForm1::Muzykuj(bool on)
 
 void TForm1::Timer1Timer()
 {
-    if (MusicList.isEmpty() || MP->FileName().isEmpty())
-        return;
-    if (MP->Position() == MP->Length())
-        Muzykuj(true);
+    Guarded([this] {
+        if (MusicList.isEmpty() || MP->FileName().isEmpty())
+            return;
+        if (MP->Position() == MP->Length())
+            Muzykuj(true);
+    });
 }

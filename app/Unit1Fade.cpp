@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include "app/Guarded.h"
+
 #include "desktop/Desktop.h"
 #include "desktop/WindowShape.h"
 #include "desktop/U_Blend.h"
@@ -23,9 +25,11 @@ int TForm1::blendStep() const
 
 void TForm1::FormActivate()
 {
-    if (const int step = blendStep())
-        BlendForm(this, uint8_t(step), true);
-    SetAlphaBlendValue(this, 255);
+    Guarded([this] {
+        if (const int step = blendStep())
+            BlendForm(this, uint8_t(step), true);
+        SetAlphaBlendValue(this, 255);
+    });
 }
 
 void TForm1::FormClose()
@@ -50,6 +54,6 @@ void TForm1::setVisible(bool visible)
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    Guarded([this] { FormClose(); });
     event->accept();
 }

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/Guarded.h"
 #include "app/MenuTreeModel.h"
 #include "app/StartAhead.h"
 #include "content/ContentFile.h"
@@ -140,20 +141,22 @@ void TForm1::FormCreate()
 {
     DataDir = DataFolderPath(RootDir);
     const auto aheadOver = qScopeGuard([this] { m_ahead.reset(); });
-    try {
-        LoadMenu();
-        if (m_abandoned)
-            return;
-        LoadSkin();
-        if (m_abandoned)
-            return;
-        LADUJ();
-        if (!MusicList.isEmpty())
-            Muzykuj(true);
-    } catch (...) {
-        m_ahead.reset(); // nothing of it goes on behind the error box
-        Application().HandleException();
-    }
+    Guarded([this] {
+        try {
+            LoadMenu();
+            if (m_abandoned)
+                return;
+            LoadSkin();
+            if (m_abandoned)
+                return;
+            LADUJ();
+            if (!MusicList.isEmpty())
+                Muzykuj(true);
+        } catch (...) {
+            m_ahead.reset(); // nothing of it goes on behind the error box
+            throw;
+        }
+    });
 }
 
 // Reads one content file: `read` says whether the file is missing, which abandons the start-up;

@@ -300,6 +300,40 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
     }
 
+    // The track that ended cannot be opened again when a tick starts it anew: the tick reports
+    // it once, whether the timer ticks or a tick is run by hand; the music is then off, the
+    // next ticks stay quiet, and the window goes on.
+    void tickMeetsUnplayableTrack_data()
+    {
+        QTest::addColumn<bool>("byTimer");
+        QTest::newRow("tick by hand") << false;
+        QTest::newRow("timer") << true;
+    }
+    void tickMeetsUnplayableTrack()
+    {
+        QFETCH(bool, byTimer);
+        DiscFixture disc;
+        setMusic(disc, {{"krótki.wav", toneWav(120)}});
+        auto form = start(disc, false);
+        QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(' ')));
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(form->MP->Position() == form->MP->Length(), 10000);
+        disc.Remove(QStringLiteral("Muzyka/krótki.wav"));
+        if (byTimer)
+            form->Timer1->start();
+        else
+            form->Timer1Timer();
+        QTRY_COMPARE(m_boxes.size(), 1);
+        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(!form->MP->IsOpen());
+        form->Timer1Timer();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(form->isVisible());
+        command(*form, cmdMusic);
+        QCOMPARE(m_boxes.size(), 2);
+        QCOMPARE(m_boxes[1], m_boxes[0]);
+    }
+
     // A track that cannot be opened is reported once; the music is then off, the ticks stay
     // quiet, and the command tries again (and reports again).
     void unplayableTrack_data()
