@@ -1,8 +1,10 @@
 #include "app/Unit1.h"
-#include "app/StartAhead.h"
 
+#include "app/BackgroundMusic.h"
 #include "app/Guarded.h"
 #include "app/MenuTreeModel.h"
+#include "app/StartAhead.h"
+#include "app/WindowSkin.h"
 #include "content/ContentFile.h"
 #include "core/SysUtils.h"
 #include "controls/BatonG.h"
@@ -12,7 +14,6 @@
 #include "content/Ansi.h"
 #include "desktop/Application.h"
 #include "skin/Graphics.h"
-#include "audio/MediaPlayer.h"
 #include "desktop/U_Blend.h"
 #include "ui_Unit1.h"
 
@@ -22,14 +23,12 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWindow>
 
-#include <algorithm>
 #include <optional>
 
 // The main window: its controls and the handlers of the tree, the pane, the buttons and the
-// background. Start-up and the skin are in Unit1Load.cpp, the commands and the music in
+// background. Start-up is in Unit1Load.cpp, the hand-over to the commands and the music in
 // Unit1Commands.cpp, fading and activation in Unit1Fade.cpp.
 
 TForm1 *Form1 = nullptr;
@@ -38,10 +37,9 @@ TForm1::TForm1(const QString &rootDir, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_ui(std::make_unique<Ui::TForm1>())
 {
-    RootDir = IncludeTrailingPathDelimiter(rootDir);
+    m_rootDir = IncludeTrailingPathDelimiter(rootDir);
     Form1 = this;
-    SetCommandWindows(nullptr);
-    m_ahead = std::make_unique<TStartAhead>(RootDir);
+    m_ahead = std::make_unique<TStartAhead>(m_rootDir);
     buildControls();
     FormCreate();
 }
@@ -110,9 +108,6 @@ void TForm1::buildControls()
     // picture control under the pointer.
     new TPointerRouter(this);
 
-    MP = new TMediaPlayer(this);
-    MP->setObjectName(QStringLiteral("MP"));
-
     PopMenu = new QMenu(this);
     PopMenu->setObjectName(QStringLiteral("PopMenu"));
     PopMenu->addActions({Uruchom, Kopiuj1, Screenshot1});
@@ -120,26 +115,15 @@ void TForm1::buildControls()
     connect(Kopiuj1, &QAction::triggered, this, &TForm1::Kopiuj1Click);
     connect(Screenshot1, &QAction::triggered, this, &TForm1::Screenshot1Click);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(33);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    Timer1->start();
+    m_music = new TBackgroundMusic(this);
+    m_skin = new TWindowSkin({this, gTlo, gNazwa, gMenu, gOpis});
+    connect(m_skin, &TWindowSkin::ButtonMade, this, [this](TBatonG *button) {
+        connect(button, &TImage::OnMouseUp, this, &TForm1::BatonMouseUp);
+    });
+    m_commands = std::make_unique<TCommands>(m_rootDir, m_skin->ButtonRecs(), *this, *m_music);
+    SetCommandWindows(nullptr);
 
     new TFormActivation(this, [this] { FormActivate(); }, TFormActivation::TRule::ProgramFocus);
-}
-
-void TForm1::orderTabs()
-{
-    // The keyboard goes through the tree, the pane and the buttons as they lie in the
-    // window: row by row from the top, each row from the left.
-    std::vector<QWidget *> stops{gMenu, gOpis};
-    stops.insert(stops.end(), Buttons.begin(), Buttons.end());
-    std::stable_sort(stops.begin(), stops.end(), [](const QWidget *a, const QWidget *b) {
-        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-    });
-    for (size_t i = 1; i < stops.size(); ++i)
-        setTabOrder(stops[i - 1], stops[i]);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -156,9 +140,10 @@ void TForm1::BatonMouseUp(QObject *sender, Qt::MouseButton, Qt::KeyboardModifier
         if (!button)
             return;
         const int index = button->Tag() - 4;
-        if (index < 0 || size_t(index) >= ButtonRecs.size())
+        const TEBatonArray &recs = m_skin->ButtonRecs();
+        if (index < 0 || size_t(index) >= recs.size())
             return;
-        Funkcja(ButtonRecs[size_t(index)].Action, index);
+        Funkcja(recs[size_t(index)].Action, index);
     });
 }
 
@@ -198,9 +183,9 @@ QStringList TForm1::OpisLines() const
 
 void TForm1::showDescription(int i)
 {
-    if (i < 0 || size_t(i) >= MenuRecs.size())
+    if (i < 0 || size_t(i) >= m_menuRecs.size())
         return;
-    Konwersja(MenuRecs[size_t(i)].Description, gOpis);
+    Konwersja(m_menuRecs[size_t(i)].Description, gOpis);
     gOpis->moveCursor(QTextCursor::Start);
     gOpis->ensureCursorVisible();
     gOpis->verticalScrollBar()->setValue(0);
@@ -240,7 +225,7 @@ void TForm1::gMenuMouseDown(Qt::MouseButton button, QPoint pos, std::optional<QP
             return;
         const QModelIndex index = m_model->IndexOf(node);
         gMenu->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-        const TMenuRec &rec = MenuRecs[size_t(i)];
+        const TMenuRec &rec = m_menuRecs[size_t(i)];
         Uruchom->setEnabled(rec.Target != kBrak);
         Kopiuj1->setEnabled(rec.Target != kBrak);
         Screenshot1->setEnabled(rec.Screenshot != kBrak);

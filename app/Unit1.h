@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Commands.h"
 #include "content/ContentFormat.h"
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
@@ -7,7 +8,6 @@
 #include "core/Paths.h"
 
 #include <QPoint>
-#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,40 +15,28 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QLabel;
 class QMenu;
 class QAction;
 class QPlainTextEdit;
-class QTimer;
+class TBackgroundMusic;
 class TBatonG;
 class TImage;
-class TMediaPlayer;
 class TMenuTreeModel;
-class TPictureSource;
 class TStartAhead;
+class TWindowSkin;
 namespace Ui {
 class TForm1;
 }
 
-using TGBatonArray = std::vector<TBatonG *>;
-
-// The windows that the commands open: the copy of an item's folder, the screenshot viewer and
-// the about window. The main window opens its own unless it is given others (tests).
-class TCommandWindows
-{
-public:
-    virtual ~TCommandWindows() = default;
-    virtual void Copy(const TContentPath &folder) = 0;
-    virtual void Screenshot(const TContentPath &path) = 0;
-    virtual void About() = 0;
-};
-
 // The main window: reads the disc's menu and skin at creation, wears the skin, and carries
-// out what the user clicks. Its controls are stored in Unit1.ui, its handlers are in Unit1.cpp; start-up, the content
-// files and LADUJ in Unit1Load.cpp; Funkcja, RunFile and Muzykuj in Unit1Commands.cpp; the
-// fades and activation in Unit1Fade.cpp.
+// out what the user clicks. Its controls are stored in Unit1.ui, its handlers are in Unit1.cpp;
+// start-up and the content files in Unit1Load.cpp; the fades and activation in Unit1Fade.cpp.
+// Its jobs are objects of their own, each reached from here by the system's name: LADUJ puts
+// the skin on (TWindowSkin, WindowSkin.h), Funkcja carries out a command (TCommands,
+// Commands.h), Muzykuj and Timer1Timer are the background music (TBackgroundMusic,
+// BackgroundMusic.h).
 class TForm1 final : public QWidget
 {
     Q_OBJECT
@@ -68,40 +56,19 @@ public:
     // otherwise.
     const QString &EndReason() const { return m_endReason; }
 
-    // State filled once at start-up.
-    QString RootDir;
-    QString DataDir;
-    TMenuArray MenuRecs;
-    QList<TContentPath> MusicList;
-    TTloRec Tlo;
-    TBox MenuBox;
-    TBox OpisBox;
-    TBox NazwaBox;
-    TEBatonArray ButtonRecs;
-    TGBatonArray Buttons;
+    // The disc's root, ending with '/', and the menu's records as read at start-up.
+    const QString &RootDir() const { return m_rootDir; }
+    const TMenuArray &MenuRecs() const { return m_menuRecs; }
+    // The window's jobs.
+    TBackgroundMusic &Music() const { return *m_music; }
+    const TWindowSkin &Skin() const { return *m_skin; }
 
-    // Controls, named as the stored window names them.
-    TBatonG *gTlo = nullptr;
-    TImage *Image1 = nullptr;
-    QLabel *gNazwa = nullptr;
-    TMenuTree *gMenu = nullptr;
-    QPlainTextEdit *gOpis = nullptr;
-    TMediaPlayer *MP = nullptr;
-    QMenu *PopMenu = nullptr;
-    QAction *Uruchom = nullptr;
-    QAction *Kopiuj1 = nullptr;
-    QAction *Screenshot1 = nullptr;
-    QTimer *Timer1 = nullptr;
-
-    void LoadMenu();
-    void LoadSkin();
-    template <typename Read, typename Keep>
-    void readKeeping(const QString &path, Read read, Keep keep);
-    void LADUJ();
+    // Switches the music on or off (TBackgroundMusic::Muzykuj).
     void Muzykuj(bool on);
+    // Carries out a command on the tree's selected item (TCommands::Funkcja).
     void Funkcja(uint8_t code, int32_t index);
+    // The copy command: asks where to, then copies the folder with its progress window.
     void Kopiuj(const TContentPath &folder);
-    void Konwersja(const QByteArray &description, QPlainTextEdit *memo);
     // Who opens the commands' windows from now on; nullptr gives the window its own again.
     // The windows given must outlive the window or be replaced first.
     void SetCommandWindows(TCommandWindows *windows);
@@ -113,6 +80,7 @@ public:
     int SelectedIndex() const;
 
 public slots:
+    // Entries from Qt: each hands what it throws to the application's error handler.
     void FormActivate();
     void BatonMouseUp(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void UruchomClick();
@@ -123,7 +91,6 @@ public slots:
     void gMenuMouseDown(Qt::MouseButton button, QPoint pos, std::optional<QPoint> popupAt = {});
     void gMenuDblClick(QPoint pos);
     void gTloMouseDown(QObject *sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void Timer1Timer();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -133,21 +100,40 @@ protected:
 private:
     void FormCreate();
     void FormClose();
+    void LoadMenu();
+    void LoadSkin();
+    template <typename Read, typename Keep>
+    void readKeeping(const QString &path, Read read, Keep keep);
+    // Puts the skin on the window (TWindowSkin::LADUJ), with the pictures decoded ahead.
+    void LADUJ();
+    void Konwersja(const QByteArray &description, QPlainTextEdit *memo);
     void showDescription(int index);
-    int blendStep() const;
+    // The tree's selected record; null when none is selected.
+    const TMenuRec *selectedRec() const;
     void buildControls();
-    // The four steps of LADUJ.
-    void showBackground();
-    void applyOutline();
-    void placeControls();
-    void makeButtons();
-    void orderTabs();
-    // The skin's pictures decoded ahead, while the start-up lasts.
-    TPictureSource *picturesAhead() const;
 
     std::unique_ptr<Ui::TForm1> m_ui;
+    QString m_rootDir;
+    QString m_dataDir;
+    TMenuArray m_menuRecs;
+
+    // Controls, named as the stored window names them.
+    TBatonG *gTlo = nullptr;
+    TImage *Image1 = nullptr;
+    QLabel *gNazwa = nullptr;
+    TMenuTree *gMenu = nullptr;
+    QPlainTextEdit *gOpis = nullptr;
+    QMenu *PopMenu = nullptr;
+    QAction *Uruchom = nullptr;
+    QAction *Kopiuj1 = nullptr;
+    QAction *Screenshot1 = nullptr;
+
+    // The jobs: the music and the skin belong to the window as its children.
+    TBackgroundMusic *m_music = nullptr;
+    TWindowSkin *m_skin = nullptr;
+    std::unique_ptr<TCommands> m_commands;
     std::unique_ptr<TCommandWindows> m_ownWindows;
-    TCommandWindows *m_windows = nullptr;
+
     TTreeNodes m_nodes;
     TMenuTreeModel *m_model = nullptr;
     // Work of the start-up begun ahead (the first track drawn and opened, the skin's pictures),
@@ -156,19 +142,10 @@ private:
     bool m_abandoned = false;
     QString m_endReason;
     bool m_placed = false;
-    // The outline in device pixels from the mask's partner, on a screen of pixel ratio 2.
-    std::optional<QRegion> m_deviceOutline;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };
 
-// What a command is called where the user hears or reads it (a button's accessible name).
-QString CommandName(uint8_t code);
-
-// Opens a path through the shell, with its folder as the parameters: a link or a local path
-// as it is, a path of the disc as the content writes it.
-void RunFile(const QString &path);
-void RunFile(const TContentPath &path);
 // Shows a screenshot picture in its own window.
 void ShowScreenshot(const TContentPath &path);
 // Shows the about window modally.

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Guarded.h"
+#include "app/WindowSkin.h"
 
 #include "desktop/Desktop.h"
 #include "desktop/WindowShape.h"
@@ -11,22 +12,10 @@
 // The main window's fades: in on its activation (TFormActivation's rule for the main
 // window), out on closing.
 
-int TForm1::blendStep() const
-{
-    const int32_t c = Tlo.Corner;
-    if (c == -1 || c > 200)
-        return 0;
-    if (c <= 20)
-        return 15;
-    if (c <= 60)
-        return 25;
-    return 60;
-}
-
 void TForm1::FormActivate()
 {
     Guarded([this] {
-        if (const int step = blendStep())
+        if (const int step = m_skin->BlendStep())
             BlendForm(this, uint8_t(step), true);
         SetAlphaBlendValue(this, 255);
     });
@@ -34,7 +23,7 @@ void TForm1::FormActivate()
 
 void TForm1::FormClose()
 {
-    if (const int step = blendStep())
+    if (const int step = m_skin->BlendStep())
         BlendForm(this, uint8_t(step), false);
 }
 
@@ -48,8 +37,8 @@ void TForm1::setVisible(bool visible)
         CenterOnDesktop(this);
     }
     QWidget::setVisible(visible);
-    if (visible && m_deviceOutline)
-        SetDeviceOutline(this, *m_deviceOutline);
+    if (visible && m_skin->DeviceOutline())
+        SetDeviceOutline(this, *m_skin->DeviceOutline());
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

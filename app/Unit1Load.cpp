@@ -1,47 +1,27 @@
 #include "app/Unit1.h"
 
+#include "app/BackgroundMusic.h"
 #include "app/Guarded.h"
 #include "app/MenuTreeModel.h"
 #include "app/StartAhead.h"
+#include "app/WindowSkin.h"
 #include "content/ContentFile.h"
 #include "core/SysUtils.h"
-#include "controls/BatonG.h"
 #include "content/Ansi.h"
 #include "desktop/Application.h"
 #include "skin/Graphics.h"
 #include "core/Paths.h"
-#include "pictures/Picture.h"
-#include "desktop/WindowShape.h"
-#include "skin/BitToFrm.h"
-#include "skin/PartnerOutline.h"
-#include "skin/RoundRect.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
-// Start-up: the menu file, the skin file, and LADUJ, which puts the skin on the window.
+// Start-up: the menu file, the skin file, LADUJ (the skin put on the window) and the music.
 
 namespace {
-
-// Larger windows than this are not something a screen can show (nor a picture the program
-// accepts); sizes are kept inside it, and places within that distance of the window, so that
-// no edge runs past the range of a coordinate.
-constexpr int kMaxWindowSide = 8192;
-
-int clampSide(int32_t v)
-{
-    return std::clamp<int32_t>(v, 0, kMaxWindowSide);
-}
-
-int clampPlace(int32_t v)
-{
-    return std::clamp<int32_t>(v, -kMaxWindowSide, kMaxWindowSide);
-}
 
 // The skin's style bits are the font's.
 static_assert(fsBold == 1 && fsItalic == 2 && fsUnderline == 4 && fsStrikeOut == 8);
@@ -52,8 +32,10 @@ static_assert(fsBold == 1 && fsItalic == 2 && fsUnderline == 4 && fsStrikeOut ==
 class TFontSink final : public TSkinFontSink
 {
 public:
-    explicit TFontSink(TForm1 &form)
-        : m_form(form)
+    TFontSink(QLabel *gNazwa, TMenuTree *gMenu, QPlainTextEdit *gOpis)
+        : m_gNazwa(gNazwa)
+        , m_gMenu(gMenu)
+        , m_gOpis(gOpis)
     {
     }
 
@@ -97,7 +79,7 @@ public:
                 continue;
             control(c)->setFont(*f);
             if (c == TSkinControl::Nazwa)
-                m_form.gNazwa->adjustSize();
+                m_gNazwa->adjustSize();
             f.reset();
         }
     }
@@ -114,14 +96,16 @@ private:
     QWidget *control(TSkinControl c) const
     {
         switch (c) {
-        case TSkinControl::Nazwa: return m_form.gNazwa;
-        case TSkinControl::Menu: return m_form.gMenu;
-        case TSkinControl::Opis: return m_form.gOpis;
+        case TSkinControl::Nazwa: return m_gNazwa;
+        case TSkinControl::Menu: return m_gMenu;
+        case TSkinControl::Opis: return m_gOpis;
         }
-        return m_form.gOpis;
+        return m_gOpis;
     }
 
-    TForm1 &m_form;
+    QLabel *m_gNazwa;
+    TMenuTree *m_gMenu;
+    QPlainTextEdit *m_gOpis;
     std::array<std::optional<QFont>, 3> m_fonts; // by TSkinControl
 };
 
@@ -139,7 +123,7 @@ QString shownOnOneLine(const QByteArray &line)
 
 void TForm1::FormCreate()
 {
-    DataDir = DataFolderPath(RootDir);
+    m_dataDir = DataFolderPath(m_rootDir);
     const auto aheadOver = qScopeGuard([this] { m_ahead.reset(); });
     Guarded([this] {
         try {
@@ -150,7 +134,7 @@ void TForm1::FormCreate()
             if (m_abandoned)
                 return;
             LADUJ();
-            if (!MusicList.isEmpty())
+            if (!m_music->MusicList().isEmpty())
                 Muzykuj(true);
         } catch (...) {
             m_ahead.reset(); // nothing of it goes on behind the error box
@@ -187,14 +171,14 @@ void TForm1::LoadMenu()
             gNazwa->setText(FromAnsiLine(content.Title));
             gNazwa->adjustSize();
         }
-        MenuRecs = std::move(content.MenuRecs);
+        m_menuRecs = std::move(content.MenuRecs);
         for (const QByteArray &path : content.MusicPaths)
-            MusicList.append(DiscPath(RootDir, FromAnsi(path)));
+            m_music->AddTrack(DiscPath(m_rootDir, FromAnsi(path)));
         m_nodes = std::move(content.Nodes);
         m_model->SetNodes(&m_nodes);
         if (content.TerminateRequested) {
             Application().Terminate();
-            m_endReason = MenuFilePath(DataDir)
+            m_endReason = MenuFilePath(m_dataDir)
                           + QStringLiteral(": the first line is \"%1\", not \"%2\"")
                                 .arg(shownOnOneLine(content.Version), QLatin1StringView(kMenuVersion));
         }
@@ -202,119 +186,25 @@ void TForm1::LoadMenu()
 
     m_model->SetNodes(nullptr);
     m_nodes.Clear();
-    const QString path = TContentPath(MenuFilePath(DataDir)).Local();
+    const QString path = TContentPath(MenuFilePath(m_dataDir)).Local();
     readKeeping(path, [&] { return ReadMenuFile(path, content) == TLoadResult::Missing; }, keep);
 }
 
 void TForm1::LoadSkin()
 {
     TSkinContent content;
-    TFontSink fonts(*this);
+    TFontSink fonts(gNazwa, gMenu, gOpis);
     // Whatever was read stays, also when reading stopped at an error.
     auto keep = [this, &content, &fonts] {
         fonts.Apply();
-        Tlo = content.Tlo;
-        MenuBox = content.MenuBox;
-        OpisBox = content.OpisBox;
-        NazwaBox = content.NazwaBox;
-        ButtonRecs = std::move(content.ButtonRecs);
+        m_skin->Keep(std::move(content));
     };
 
-    const QString path = TContentPath(SkinFilePath(DataDir)).Local();
-    readKeeping(path, [&] { return ReadSkinFile(path, DataDir, content, fonts) == TSkinResult::Missing; }, keep);
-}
-
-TPictureSource *TForm1::picturesAhead() const
-{
-    return m_ahead ? m_ahead->Pictures() : nullptr;
+    const QString path = TContentPath(SkinFilePath(m_dataDir)).Local();
+    readKeeping(path, [&] { return ReadSkinFile(path, m_dataDir, content, fonts) == TSkinResult::Missing; }, keep);
 }
 
 void TForm1::LADUJ()
 {
-    showBackground();
-    applyOutline();
-    placeControls();
-    makeButtons();
-    orderTabs();
-}
-
-// The background picture and the window's size; without the picture the program ends.
-void TForm1::showBackground()
-{
-    if (FileExists(TContentPath(Tlo.TloFile))) {
-        gTlo->Obraz()->LoadWithPartner(Tlo.TloFile, picturesAhead());
-        gTlo->SetPicture(*gTlo->Obraz());
-        resize(clampSide(Tlo.Width), clampSide(Tlo.Height));
-    } else {
-        Application().MessageBox(QStringLiteral("Brak pliku z grafiką!"), ProgramTitle(), MB_ICONERROR);
-        Application().Terminate();
-    }
-}
-
-// The outline: the mask's opaque pixels, or a rounded rectangle one pixel larger than the
-// window to the right and bottom.
-void TForm1::applyOutline()
-{
-    if (Tlo.Corner == -1 && FileExists(TContentPath(Tlo.AlphaFile))) {
-        const QImage mask = LoadPictureFile(Tlo.AlphaFile, nullptr, picturesAhead());
-        // Clipped to the window, and no finer than the window system takes in one piece.
-        const std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464, {size(), MaxOutlineRects()});
-        if (!region)
-            clearMask();
-        else if (region->isEmpty())
-            setMask(QRegion(-1, -1, 1, 1)); // nothing of the window is left to show
-        else
-            setMask(*region);
-        // On a screen of pixel ratio 2 the mask's partner gives a finer outline, set once the
-        // window exists (setVisible).
-        m_deviceOutline = PartnerOutline(Tlo.AlphaFile, mask.size(), size(), devicePixelRatioF(), MaxOutlineRects());
-    } else {
-        setMask(RoundRectRegion(width() + 1, height() + 1, Tlo.Corner));
-    }
-}
-
-// The tree, the pane and the title where the skin puts them.
-void TForm1::placeControls()
-{
-    auto place = [](QWidget *w, const TBox &box) {
-        w->setGeometry(clampPlace(box.Left), clampPlace(box.Top), clampSide(box.Width), clampSide(box.Height));
-    };
-    place(gMenu, MenuBox);
-    place(gOpis, OpisBox);
-    place(gNazwa, NazwaBox);
-    // The title goes to the front of the pictures; the tree and the pane stay above it, and
-    // the buttons made below come between.
-    gNazwa->stackUnder(gMenu);
-}
-
-// One image button per button record, each above the ones before it and below the tree and
-// the pane.
-void TForm1::makeButtons()
-{
-    Buttons.resize(ButtonRecs.size(), nullptr);
-    for (size_t i = 0; i < ButtonRecs.size(); ++i) {
-        const TBatonRec &rec = ButtonRecs[i];
-        TBatonG *&button = Buttons[i];
-        if (!button) {
-            button = new TBatonG(this);
-            button->setObjectName(QStringLiteral("Baton%1").arg(i));
-        }
-        button->stackUnder(gMenu);
-        button->show();
-        button->SetTag(int(i) + 4);
-        connect(button, &TImage::OnMouseUp, this, &TForm1::BatonMouseUp, Qt::UniqueConnection);
-        button->SetTransparent(rec.Transparent);
-        button->Obraz()->LoadWithPartner(rec.FileA, picturesAhead());
-        button->SetPicture(*button->Obraz());
-        button->SetCzy_Over(rec.HasOver);
-        if (rec.HasOver)
-            button->ObrazOver()->LoadWithPartner(rec.FileB, picturesAhead());
-        button->SetCzy_Click(rec.HasClick);
-        if (rec.HasClick)
-            button->ObrazClick()->LoadWithPartner(rec.FileC, picturesAhead());
-        button->setGeometry(clampPlace(rec.Left), clampPlace(rec.Top), clampSide(rec.Width), clampSide(rec.Height));
-        button->SetAutoSize(false);
-        // A screen reader says the skin's name of the button, or else what it does.
-        button->setAccessibleName(rec.Name.isEmpty() ? CommandName(rec.Action) : FromAnsiLine(rec.Name));
-    }
+    m_skin->LADUJ(m_ahead ? m_ahead->Pictures() : nullptr);
 }

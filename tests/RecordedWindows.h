@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Unit1.h"
+#include "app/Commands.h"
 
 #include <QStringList>
 

@@ -1,4 +1,6 @@
+#include "ContentBytes.h"
 #include "DiscFixture.h"
+#include "FormParts.h"
 #include "RecordedWindows.h"
 #include "TestMain.h"
 #include "TestServices.h"
@@ -37,7 +39,7 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     QString rooted(QString s) const { return s.replace(QLatin1String("R/"), m_disc->Root()); }
-    QTreeView *tree() const { return m_form->gMenu; }
+    QTreeView *tree() const { return gMenu(*m_form); }
     void select(int index)
     {
         tree()->selectionModel()->clearSelection();
@@ -66,8 +68,8 @@ private slots:
         m_form->show();
         tree()->expandAll();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-        QCOMPARE(int(m_form->Buttons.size()), CommandsDisc::kButtons);
-        QCOMPARE(int(m_form->MenuRecs.size()), CommandsDisc::kItems);
+        QCOMPARE(int(m_form->Skin().Buttons().size()), CommandsDisc::kButtons);
+        QCOMPARE(int(m_form->MenuRecs().size()), CommandsDisc::kItems);
     }
     void init() { m_log.clear(); }
 
@@ -131,29 +133,29 @@ private slots:
     void buttonReleases()
     {
         QFETCH(int, button);
-        TBatonG *link = m_form->Buttons[0];
+        TBatonG *link = m_form->Skin().Buttons()[0];
         QTest::mousePress(link, Qt::MouseButton(button), {}, QPoint(5, 5));
         QTest::mouseRelease(link, Qt::MouseButton(button), {}, QPoint(5, 5));
         QCOMPARE(m_log, QStringList{"open:http:\\\\host\\page|http:\\\\host\\"});
         // A button whose code needs a selection acts on the selected item, like the popup.
         select(3);
         m_log.clear();
-        QTest::mouseRelease(m_form->Buttons[6], Qt::MouseButton(button), {}, QPoint(5, 5));
+        QTest::mouseRelease(m_form->Skin().Buttons()[6], Qt::MouseButton(button), {}, QPoint(5, 5));
         QCOMPARE(m_log, QStringList{rooted("open:R/Gry\\Demo\\setup.exe|R/Gry\\Demo\\")});
         m_log.clear();
-        QTest::mouseRelease(m_form->Buttons[7], Qt::MouseButton(button), {}, QPoint(5, 5)); // code 10
-        QTest::mouseRelease(m_form->Buttons[8], Qt::MouseButton(button), {}, QPoint(5, 5)); // code 0
+        QTest::mouseRelease(m_form->Skin().Buttons()[7], Qt::MouseButton(button), {}, QPoint(5, 5)); // code 10
+        QTest::mouseRelease(m_form->Skin().Buttons()[8], Qt::MouseButton(button), {}, QPoint(5, 5)); // code 0
         QVERIFY(m_log.isEmpty());
     }
 
     void music()
     {
-        QVERIFY(!m_form->MusicList.isEmpty() || m_form->MP->FileName().isEmpty());
+        QVERIFY(!m_form->Music().MusicList().isEmpty() || m_form->Music().MP().FileName().isEmpty());
         // With an empty list the command tries to switch on and changes nothing.
         m_form->Funkcja(cmdMusic, 0);
-        QVERIFY(m_form->MP->FileName().isEmpty());
+        QVERIFY(m_form->Music().MP().FileName().isEmpty());
         m_form->Funkcja(cmdMusic, 0);
-        QVERIFY(m_form->MP->FileName().isEmpty());
+        QVERIFY(m_form->Music().MP().FileName().isEmpty());
     }
 
     void description_data()
@@ -173,16 +175,26 @@ private slots:
         QCOMPARE(m_form->OpisLines(), lines);
     }
 
+    // A description far longer than the pane, on a disc of its own (the records are read from
+    // the menu file only).
     void longDescriptionFromTop()
     {
         QByteArray text;
         for (int i = 0; i < 200; ++i)
             text += "line " + QByteArray::number(i) + "\x05";
-        m_form->MenuRecs[5].Description = text;
-        select(5);
-        QCOMPARE(m_form->OpisLines().size(), 200);
-        QCOMPARE(m_form->gOpis->verticalScrollBar()->value(), 0);
-        QCOMPARE(m_form->gOpis->textCursor().position(), 0);
+        DiscFixture disc(QString(), QStringLiteral("commands"));
+        disc.Write(QStringLiteral("Dane/Menu.vnlm"), ContentBytes::MenuHead("Long") + ContentBytes::Item("0")
+                                                         + ContentBytes::Item("0", "Long", "BRAK", "BRAK", text)
+                                                         + ContentBytes::kMenuEnd);
+        Application().ClearTerminate();
+        TForm1 form(disc.Root());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        gMenu(form)->selectionModel()->setCurrentIndex(form.NodeIndex(0), QItemSelectionModel::ClearAndSelect);
+        gMenu(form)->selectionModel()->setCurrentIndex(form.NodeIndex(1), QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(form.OpisLines().size(), 200);
+        QCOMPARE(gOpis(form)->verticalScrollBar()->value(), 0);
+        QCOMPARE(gOpis(form)->textCursor().position(), 0);
     }
 
     void leftClickSelects()
@@ -211,15 +223,15 @@ private slots:
         select(1);
         QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, captionPoint(index));
         QCOMPARE(m_form->SelectedIndex(), index);
-        QVERIFY(m_form->PopMenu->isVisible());
-        QCOMPARE(m_form->Uruchom->isEnabled(), run);
-        QCOMPARE(m_form->Kopiuj1->isEnabled(), run);
-        QCOMPARE(m_form->Screenshot1->isEnabled(), shot);
-        m_form->PopMenu->hide();
+        QVERIFY(PopMenu(*m_form)->isVisible());
+        QCOMPARE(Uruchom(*m_form)->isEnabled(), run);
+        QCOMPARE(Kopiuj1(*m_form)->isEnabled(), run);
+        QCOMPARE(Screenshot1(*m_form)->isEnabled(), shot);
+        PopMenu(*m_form)->hide();
         // The popup's commands act on the right-clicked item.
         if (run) {
             m_log.clear();
-            m_form->Uruchom->trigger();
+            Uruchom(*m_form)->trigger();
             QCOMPARE(m_log.size(), 1);
         }
     }
@@ -227,13 +239,13 @@ private slots:
     void clickBelowLastRow()
     {
         select(1);
-        const QString before = m_form->gOpis->toPlainText();
+        const QString before = gOpis(*m_form)->toPlainText();
         const QPoint below(20, tree()->viewport()->height() - 3);
         QVERIFY(!tree()->indexAt(below).isValid());
         QTest::mouseClick(tree()->viewport(), Qt::RightButton, {}, below);
-        QVERIFY(!m_form->PopMenu->isVisible());
+        QVERIFY(!PopMenu(*m_form)->isVisible());
         QCOMPARE(m_form->SelectedIndex(), 1);
-        QCOMPARE(m_form->gOpis->toPlainText(), before);
+        QCOMPARE(gOpis(*m_form)->toPlainText(), before);
     }
 
     void doubleClick()
@@ -267,9 +279,9 @@ private slots:
         QTest::keyClick(tree(), Qt::Key_Return);
         QCOMPARE(m_log, QStringList{rooted("open:R/Gry\\Demo\\setup.exe|R/Gry\\Demo\\")});
         QTest::keyClick(tree(), Qt::Key_Menu);
-        QVERIFY(m_form->PopMenu->isVisible());
-        QCOMPARE(m_form->Screenshot1->isEnabled(), true);
-        m_form->PopMenu->hide();
+        QVERIFY(PopMenu(*m_form)->isVisible());
+        QCOMPARE(Screenshot1(*m_form)->isEnabled(), true);
+        PopMenu(*m_form)->hide();
     }
 
     // A right or middle press on the background or the title, released over the link
@@ -291,7 +303,7 @@ private slots:
         QFETCH(int, opened);
         QWidget *from = m_form->findChild<QWidget *>(pressed);
         QVERIFY(from);
-        const QPoint over = m_form->Buttons[0]->geometry().center();
+        const QPoint over = m_form->Skin().Buttons()[0]->geometry().center();
         const QPointF local = from->mapFrom(m_form.get(), over);
         QMouseEvent release(QEvent::MouseButtonRelease, local, from->mapToGlobal(local), Qt::MouseButton(button),
                             Qt::NoButton, Qt::NoModifier);
@@ -346,18 +358,18 @@ private slots:
         select(4);
         tree()->setFocus();
         QTest::keyClick(tree(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QVERIFY(m_form->PopMenu->isVisible());
+        QVERIFY(PopMenu(*m_form)->isVisible());
         const QRect row = tree()->visualRect(m_form->NodeIndex(4));
         const QPoint under = tree()->viewport()->mapToGlobal(row.bottomLeft());
-        QVERIFY2(qAbs(m_form->PopMenu->y() - under.y()) <= 2, qPrintable(QStringLiteral("popup at %1, row ends at %2")
-                                                                          .arg(m_form->PopMenu->y()).arg(under.y())));
-        QVERIFY(m_form->PopMenu->x() >= under.x());
-        QCOMPARE(m_form->Uruchom->isEnabled(), false);
-        QCOMPARE(m_form->Screenshot1->isEnabled(), true);
-        m_form->PopMenu->hide();
+        QVERIFY2(qAbs(PopMenu(*m_form)->y() - under.y()) <= 2, qPrintable(QStringLiteral("popup at %1, row ends at %2")
+                                                                          .arg(PopMenu(*m_form)->y()).arg(under.y())));
+        QVERIFY(PopMenu(*m_form)->x() >= under.x());
+        QCOMPARE(Uruchom(*m_form)->isEnabled(), false);
+        QCOMPARE(Screenshot1(*m_form)->isEnabled(), true);
+        PopMenu(*m_form)->hide();
         // F10 alone is not the popup key.
         QTest::keyClick(tree(), Qt::Key_F10);
-        QVERIFY(!m_form->PopMenu->isVisible());
+        QVERIFY(!PopMenu(*m_form)->isVisible());
     }
 
     // Tab goes through the controls in the order of their places, row by row: the first
@@ -366,34 +378,34 @@ private slots:
     {
         m_form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        m_form->Buttons[0]->setFocus(Qt::TabFocusReason);
+        m_form->Skin().Buttons()[0]->setFocus(Qt::TabFocusReason);
         QList<QWidget *> seen;
         for (int i = 0; i < 5; ++i) {
             seen << QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        const QList<QWidget *> expected{m_form->Buttons[0], m_form->gMenu, m_form->gOpis, m_form->Buttons[1],
-                                        m_form->Buttons[2]};
+        const QList<QWidget *> expected{m_form->Skin().Buttons()[0], gMenu(*m_form), gOpis(*m_form), m_form->Skin().Buttons()[1],
+                                        m_form->Skin().Buttons()[2]};
         QCOMPARE(seen, expected);
-        QCOMPARE(m_form->gTlo->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(m_form->Image1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(gTlo(*m_form)->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(Image1(*m_form)->focusPolicy(), Qt::NoFocus);
         // Enter on a focused button runs its command as a release would.
-        m_form->Buttons[0]->setFocus(Qt::TabFocusReason);
+        m_form->Skin().Buttons()[0]->setFocus(Qt::TabFocusReason);
         m_log.clear();
-        QTest::keyClick(m_form->Buttons[0], Qt::Key_Return);
+        QTest::keyClick(m_form->Skin().Buttons()[0], Qt::Key_Return);
         QCOMPARE(m_log, QStringList{"open:http:\\\\host\\page|http:\\\\host\\"});
     }
 
     void accessibleNames()
     {
         // The skin names its buttons "b"; a button without a name is called by its command.
-        for (TBatonG *b : m_form->Buttons)
+        for (TBatonG *b : m_form->Skin().Buttons())
             QCOMPARE(b->accessibleName(), QStringLiteral("b"));
         QCOMPARE(CommandName(cmdRun), QStringLiteral("Uruchom"));
         QCOMPARE(CommandName(cmdClose), QStringLiteral("Zamknij"));
         QCOMPARE(CommandName(200), QStringLiteral("Przycisk"));
-        for (QWidget *w : {static_cast<QWidget *>(m_form->gMenu), static_cast<QWidget *>(m_form->gOpis),
-                           static_cast<QWidget *>(m_form->gTlo), static_cast<QWidget *>(m_form->Image1)})
+        for (QWidget *w : {static_cast<QWidget *>(gMenu(*m_form)), static_cast<QWidget *>(gOpis(*m_form)),
+                           static_cast<QWidget *>(gTlo(*m_form)), static_cast<QWidget *>(Image1(*m_form))})
             QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
     }
 
@@ -427,12 +439,17 @@ private slots:
     {
         QFETCH(int, corner);
         QFETCH(int, values);
+        // The corner is the skin's: a window of its own per corner.
+        DiscFixture disc(QString(), QStringLiteral("commands"));
+        disc.ReplaceLine(QStringLiteral("Dane/Skin.vnls"), 0, ContentBytes::Numbers({corner, 300, 400}));
+        Application().ClearTerminate();
+        TForm1 form(disc.Root());
+        QCOMPARE(form.Skin().Tlo().Corner, corner);
         QList<int> set;
         {
             TestServices watch;
             watch.alpha = [&](QWidget *, uint8_t v) { set << v; };
-            m_form->Tlo.Corner = corner;
-            m_form->FormActivate();
+            form.FormActivate();
         }
         QCOMPARE(set.size(), values);
         QCOMPARE(set.last(), 255);

@@ -3,6 +3,7 @@
 // in its quiet behaviour, never in a crash. Large files are made here, never stored.
 
 #include "ContentBytes.h"
+#include "FormParts.h"
 #include "JpegBytes.h"
 #include "RecordedWindows.h"
 #include "StartHarness.h"
@@ -109,10 +110,10 @@ private slots:
         disc.Write("Dane/Menu.vnlm", menu + kMenuEnd);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(int(form->MenuRecs.size()), 200000);
-        QCOMPARE(form->gMenu->model()->rowCount(), 50000);
+        QCOMPARE(int(form->MenuRecs().size()), 200000);
+        QCOMPARE(gMenu(*form)->model()->rowCount(), 50000);
         showAndPaint(*form);
-        form->gMenu->setCurrentIndex(form->NodeIndex(199999));
+        gMenu(*form)->setCurrentIndex(form->NodeIndex(199999));
         QCOMPARE(form->SelectedIndex(), 199999);
         QCOMPARE(form->OpisLines(), QStringList{"Opis"});
     }
@@ -139,10 +140,10 @@ private slots:
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(int(form->MenuRecs.size()), 1);
-        QCOMPARE(form->MenuRecs[0].Description.size(), (field == 5 ? huge.size() : 1) + 1);
+        QCOMPARE(int(form->MenuRecs().size()), 1);
+        QCOMPARE(form->MenuRecs()[0].Description.size(), (field == 5 ? huge.size() : 1) + 1);
         // A runaway title is shown cut short.
-        const QString title = form->gNazwa->text();
+        const QString title = gNazwa(*form)->text();
         if (field == 0)
             QVERIFY(title.startsWith(QString(100, QLatin1Char('W'))) && title.size() <= huge.size());
         else
@@ -201,12 +202,12 @@ private slots:
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(int(form->MenuRecs.size()), 120003);
-        QCOMPARE(form->gMenu->model()->rowCount(), 40001);
+        QCOMPARE(int(form->MenuRecs().size()), 120003);
+        QCOMPARE(gMenu(*form)->model()->rowCount(), 40001);
         // The first item's child holds its own child and the depth-2 item of every group.
-        const QModelIndex first = form->gMenu->model()->index(0, 0);
-        const QModelIndex child = form->gMenu->model()->index(0, 0, first);
-        QCOMPARE(form->gMenu->model()->rowCount(child), 40001);
+        const QModelIndex first = gMenu(*form)->model()->index(0, 0);
+        const QModelIndex child = gMenu(*form)->model()->index(0, 0, first);
+        QCOMPARE(gMenu(*form)->model()->rowCount(child), 40001);
         showAndPaint(*form);
     }
 
@@ -220,13 +221,13 @@ private slots:
         disc.Write("Dane/Menu.vnlm", menu);
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(form->gMenu->model()->rowCount(), 2);
-        QCOMPARE(int(form->MenuRecs.size()), 65536);
+        QCOMPARE(gMenu(*form)->model()->rowCount(), 2);
+        QCOMPARE(int(form->MenuRecs().size()), 65536);
         const QModelIndex deepest = form->NodeIndex(65534);
         QVERIFY(deepest.isValid());
         QCOMPARE(form->NodeIndex(65535).data().toString(), QString("Last"));
         showAndPaint(*form);
-        form->gMenu->setCurrentIndex(deepest);
+        gMenu(*form)->setCurrentIndex(deepest);
         QCOMPARE(form->SelectedIndex(), 65534);
         // The form and its tree go away without recursing through the depth.
         form.reset();
@@ -241,7 +242,7 @@ private slots:
         file.close();
         auto form = start(disc);
         QCOMPARE(onlyBox(), QString("Out of memory."));
-        QVERIFY(form->MenuRecs.empty());
+        QVERIFY(form->MenuRecs().empty());
     }
 
     // ---- Skin file ------------------------------------------------------------------------
@@ -272,15 +273,15 @@ private slots:
         for (int i = 0; i < pictures; ++i)
             QVERIFY(QFile::link(disc.Path("Dane/Skin/tiny.bmp"), disc.Path(QStringLiteral("Dane/Skin/%1_A.bmp").arg(i))));
         auto form = start(disc);
-        QCOMPARE(int(form->ButtonRecs.size()), 10000);
-        QCOMPARE(int(form->Buttons.size()), 10000);
+        QCOMPARE(int(form->Skin().ButtonRecs().size()), 10000);
+        QCOMPARE(int(form->Skin().Buttons().size()), 10000);
         if (pictures < 10000) {
             QVERIFY(onlyBox().endsWith(QStringLiteral("%1_A.bmp.").arg(pictures)));
-            QVERIFY(form->Buttons[size_t(pictures)]);
-            QVERIFY(!form->Buttons[size_t(pictures) + 1]);
+            QVERIFY(form->Skin().Buttons()[size_t(pictures)]);
+            QVERIFY(!form->Skin().Buttons()[size_t(pictures) + 1]);
         } else {
             QVERIFY(m_boxes.isEmpty());
-            QCOMPARE(form->Buttons.back()->geometry(), QRect(9999 % 600, 9999 % 400, 8, 8));
+            QCOMPARE(form->Skin().Buttons().back()->geometry(), QRect(9999 % 600, 9999 % 400, 8, 8));
         }
         showAndPaint(*form);
     }
@@ -311,7 +312,7 @@ private slots:
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(form->size(), size);
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons);
         if (size.width() * size.height() <= PlayerDisc::kWindow.width() * PlayerDisc::kWindow.height())
             showAndPaint(*form);
     }
@@ -344,8 +345,8 @@ private slots:
         disc.Write("Dane/Skin.vnls", lines.join('\n'));
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
-        QCOMPARE(form->Buttons[0]->geometry(), geometry);
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons);
+        QCOMPARE(form->Skin().Buttons()[0]->geometry(), geometry);
         showAndPaint(*form);
     }
 
@@ -482,9 +483,9 @@ private slots:
         // The track that cannot be opened is reported once and the music stays off.
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].flags, unsigned(MB_ICONERROR));
-        QVERIFY(form->MP->FileName().isEmpty());
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
-        form->Timer1Timer();
+        QVERIFY(form->Music().MP().FileName().isEmpty());
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons);
+        form->Music().Timer1Timer();
         QCOMPARE(m_boxes.size(), 1);
     }
 
@@ -509,13 +510,13 @@ private slots:
         form->SetCommandWindows(&windows);
         // The music list names files that are not music: the first one tried is reported.
         QVERIFY(m_boxes.size() <= 1);
-        QCOMPARE(form->MusicList.size(), 3);
-        QVERIFY(form->MP->FileName().isEmpty());
+        QCOMPARE(form->Music().MusicList().size(), 3);
+        QVERIFY(form->Music().MP().FileName().isEmpty());
         // Every path is the disc's root followed by what the file says: an absolute path stays
         // on the disc, and so does "..".
-        for (const TContentPath &music : form->MusicList)
+        for (const TContentPath &music : form->Music().MusicList())
             QVERIFY(music.Text().startsWith(disc.Root()));
-        form->gMenu->setCurrentIndex(form->NodeIndex(0));
+        gMenu(*form)->setCurrentIndex(form->NodeIndex(0));
         QCOMPARE(form->OpisLines().size(), 2);
         form->Funkcja(cmdScreenshot, 0);
         form->Funkcja(cmdCopy, 0);
@@ -554,8 +555,8 @@ private slots:
         auto form = start(disc);
         form->SetCommandWindows(&windows);
         const QString expected = disc.Root() + path;
-        QCOMPARE(form->MusicList, QList<TContentPath>{TContentPath(expected)});
-        form->gMenu->setCurrentIndex(form->NodeIndex(0));
+        QCOMPARE(form->Music().MusicList(), QList<TContentPath>{TContentPath(expected)});
+        gMenu(*form)->setCurrentIndex(form->NodeIndex(0));
         form->Funkcja(cmdRun, 0);
         form->Funkcja(cmdScreenshot, 0);
         form->Funkcja(cmdCopy, 0);

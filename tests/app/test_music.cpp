@@ -1,6 +1,7 @@
 #include "ContentBytes.h"
 #include "DamagedWaves.h"
 #include "DiscFixture.h"
+#include "FormParts.h"
 #include "TestMain.h"
 #include "TestServices.h"
 
@@ -69,7 +70,7 @@ private:
         auto form = std::make_unique<TForm1>(disc.Root());
         // The tests that drive the poll themselves tick it by hand.
         if (!ticking)
-            form->Timer1->stop();
+            form->Music().Timer1().stop();
         return form;
     }
 
@@ -88,13 +89,13 @@ private:
 
     static QString track(const TForm1 &form, const QString &name)
     {
-        return TContentPath(form.RootDir + QStringLiteral("Muzyka\\") + name).Local();
+        return TContentPath(form.RootDir() + QStringLiteral("Muzyka\\") + name).Local();
     }
 
     static QSet<QString> tracks(const TForm1 &form)
     {
         QSet<QString> all;
-        for (const TContentPath &path : form.MusicList)
+        for (const TContentPath &path : form.Music().MusicList())
             all.insert(path.Local());
         return all;
     }
@@ -126,10 +127,10 @@ private slots:
         DiscFixture disc;
         auto form = start(disc);
         // Every track of the sample disc is in its menu.
-        QCOMPARE(form->MusicList.size(), QDir(disc.Root() + QStringLiteral("Muzyka")).entryList(QDir::Files).size());
+        QCOMPARE(form->Music().MusicList().size(), QDir(disc.Root() + QStringLiteral("Muzyka")).entryList(QDir::Files).size());
         QVERIFY(m_boxes.isEmpty());
-        QVERIFY(form->MP->IsOpen());
-        QVERIFY(tracks(*form).contains(form->MP->FileName()));
+        QVERIFY(form->Music().MP().IsOpen());
+        QVERIFY(tracks(*form).contains(form->Music().MP().FileName()));
     }
 
     void noMusicLinesNoMusic()
@@ -137,12 +138,12 @@ private slots:
         DiscFixture disc;
         setMusic(disc, {});
         auto form = start(disc);
-        QVERIFY(form->MusicList.isEmpty());
-        QVERIFY(form->MP->FileName().isEmpty());
-        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(form->Music().MusicList().isEmpty());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
+        QVERIFY(!form->Music().MP().IsOpen());
         command(*form, cmdMusic);
-        QVERIFY(form->MP->FileName().isEmpty());
-        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
+        QVERIFY(!form->Music().MP().IsOpen());
         QVERIFY(m_boxes.isEmpty());
     }
 
@@ -154,24 +155,24 @@ private slots:
         auto form = start(disc);
         const QSet<QString> all = tracks(*form);
         QCOMPARE(all.size(), 3);
-        QVERIFY(all.contains(form->MP->FileName()));
+        QVERIFY(all.contains(form->Music().MP().FileName()));
 
         QSet<QString> picked;
         int repeats = 0;
-        QString last = form->MP->FileName();
+        QString last = form->Music().MP().FileName();
         for (int round = 0; round < 60; ++round) {
             command(*form, cmdMusic);
-            QVERIFY(form->MP->FileName().isEmpty());
-            QVERIFY(form->MP->IsOpen());
-            const qint64 stoppedAt = form->MP->Position();
+            QVERIFY(form->Music().MP().FileName().isEmpty());
+            QVERIFY(form->Music().MP().IsOpen());
+            const qint64 stoppedAt = form->Music().MP().Position();
             QTest::qWait(20);
-            QCOMPARE(form->MP->Position(), stoppedAt); // stopped, not playing on
+            QCOMPARE(form->Music().MP().Position(), stoppedAt); // stopped, not playing on
 
             command(*form, cmdMusic);
-            const QString now = form->MP->FileName();
+            const QString now = form->Music().MP().FileName();
             QVERIFY2(all.contains(now), qPrintable(now));
-            QVERIFY(form->MP->IsOpen());
-            QVERIFY(form->MP->Position() < 1000); // from its start, not resumed
+            QVERIFY(form->Music().MP().IsOpen());
+            QVERIFY(form->Music().MP().Position() < 1000); // from its start, not resumed
             picked.insert(now);
             repeats += now == last;
             last = now;
@@ -189,26 +190,26 @@ private slots:
         auto form = start(disc, false);
         const QString name = track(*form, QString::fromUtf8("krótki.wav"));
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(' ')));
-        QCOMPARE(form->MP->FileName(), name);
+        QCOMPARE(form->Music().MP().FileName(), name);
         for (int round = 0; round < 3; ++round) {
-            QVERIFY(form->MP->Length() > 0);
+            QVERIFY(form->Music().MP().Length() > 0);
             // While it plays, a tick leaves it alone.
-            QVERIFY(form->MP->Position() < form->MP->Length());
-            form->Timer1Timer();
-            QVERIFY(form->MP->Position() < form->MP->Length());
-            QTRY_VERIFY_WITH_TIMEOUT(form->MP->Position() == form->MP->Length(), 10000);
-            form->Timer1Timer();
-            QCOMPARE(form->MP->FileName(), name);
-            QVERIFY(form->MP->IsOpen());
-            QVERIFY2(form->MP->Position() < form->MP->Length(), "not started again from its beginning");
+            QVERIFY(form->Music().MP().Position() < form->Music().MP().Length());
+            form->Music().Timer1Timer();
+            QVERIFY(form->Music().MP().Position() < form->Music().MP().Length());
+            QTRY_VERIFY_WITH_TIMEOUT(form->Music().MP().Position() == form->Music().MP().Length(), 10000);
+            form->Music().Timer1Timer();
+            QCOMPARE(form->Music().MP().FileName(), name);
+            QVERIFY(form->Music().MP().IsOpen());
+            QVERIFY2(form->Music().MP().Position() < form->Music().MP().Length(), "not started again from its beginning");
         }
 
         // The timer does the same on its own: the position falls back several times.
-        form->Timer1->start();
+        form->Music().Timer1().start();
         int restarts = 0;
-        qint64 previous = form->MP->Position();
+        qint64 previous = form->Music().MP().Position();
         QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                     const qint64 now = form->MP->Position();
+                                     const qint64 now = form->Music().MP().Position();
                                      restarts += now < previous;
                                      previous = now;
                                      return restarts >= 2;
@@ -226,20 +227,20 @@ private slots:
         auto form = start(disc, false);
         const QString empty = track(*form, QStringLiteral("empty.ogg"));
         const QString longTrack = track(*form, QStringLiteral("long.wav"));
-        for (int tick = 0; tick < 200 && form->MP->FileName() == empty; ++tick) {
-            QCOMPARE(form->MP->Length(), qint64(0));
-            QCOMPARE(form->MP->Position(), qint64(0));
-            form->Timer1Timer();
-            QVERIFY(form->MP->IsOpen());
+        for (int tick = 0; tick < 200 && form->Music().MP().FileName() == empty; ++tick) {
+            QCOMPARE(form->Music().MP().Length(), qint64(0));
+            QCOMPARE(form->Music().MP().Position(), qint64(0));
+            form->Music().Timer1Timer();
+            QVERIFY(form->Music().MP().IsOpen());
         }
-        QCOMPARE(form->MP->FileName(), longTrack);
-        qint64 previous = form->MP->Position();
+        QCOMPARE(form->Music().MP().FileName(), longTrack);
+        qint64 previous = form->Music().MP().Position();
         for (int tick = 0; tick < 10; ++tick) {
             QTest::qWait(33);
-            form->Timer1Timer();
-            QCOMPARE(form->MP->FileName(), longTrack);
-            QVERIFY(form->MP->Position() >= previous);
-            previous = form->MP->Position();
+            form->Music().Timer1Timer();
+            QCOMPARE(form->Music().MP().FileName(), longTrack);
+            QVERIFY(form->Music().MP().Position() >= previous);
+            previous = form->Music().MP().Position();
         }
         QVERIFY(previous > 0);
         QVERIFY(m_boxes.isEmpty());
@@ -259,10 +260,10 @@ private slots:
         DiscFixture disc;
         setMusic(disc, {{bytes.startsWith("FORM") ? "zła.aiff" : "zła.wav", bytes}});
         auto form = start(disc);
-        QCOMPARE(form->MusicList.size(), 1);
+        QCOMPARE(form->Music().MusicList().size(), 1);
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY2(m_boxes[0].startsWith(QLatin1String("Not a valid ")), qPrintable(m_boxes[0]));
-        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
         // Start-up went on to its end: the window is shown.
         QVERIFY(!form->Abandoned());
         QVERIFY(!Application().Terminated());
@@ -274,8 +275,8 @@ private slots:
         command(*form, cmdMusic);
         QCOMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes[1], m_boxes[0]);
-        QVERIFY(form->MP->FileName().isEmpty());
-        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
+        QVERIFY(!form->Music().MP().IsOpen());
         QVERIFY(form->isVisible());
     }
 
@@ -317,16 +318,16 @@ private slots:
         auto form = start(disc, false);
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(' ')));
         form->show();
-        QTRY_VERIFY_WITH_TIMEOUT(form->MP->Position() == form->MP->Length(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Music().MP().Position() == form->Music().MP().Length(), 10000);
         disc.Remove(QStringLiteral("Muzyka/krótki.wav"));
         if (byTimer)
-            form->Timer1->start();
+            form->Music().Timer1().start();
         else
-            form->Timer1Timer();
+            form->Music().Timer1Timer();
         QTRY_COMPARE(m_boxes.size(), 1);
-        QVERIFY(form->MP->FileName().isEmpty());
-        QVERIFY(!form->MP->IsOpen());
-        form->Timer1Timer();
+        QVERIFY(form->Music().MP().FileName().isEmpty());
+        QVERIFY(!form->Music().MP().IsOpen());
+        form->Music().Timer1Timer();
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(form->isVisible());
         command(*form, cmdMusic);
@@ -355,18 +356,18 @@ private slots:
         else
             setMusic(disc, {{name, bytes}});
         auto form = start(disc);
-        QCOMPARE(form->MusicList.size(), 1);
+        QCOMPARE(form->Music().MusicList().size(), 1);
         QCOMPARE(m_boxes.size(), 1);
-        QVERIFY(form->MP->FileName().isEmpty());
-        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
+        QVERIFY(!form->Music().MP().IsOpen());
         QTest::qWait(300); // about nine ticks
         QCOMPARE(m_boxes.size(), 1);
-        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
 
         command(*form, cmdMusic);
         QCOMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes[1], m_boxes[0]);
-        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
         QTest::qWait(300);
         QCOMPARE(m_boxes.size(), 2);
     }

@@ -1,5 +1,6 @@
 #include "ContentBytes.h"
 #include "DiscFixture.h"
+#include "FormParts.h"
 #include "TestMain.h"
 #include "TestServices.h"
 
@@ -58,11 +59,11 @@ private slots:
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(TWorkers::Live(), 0);
-        QVERIFY(form->MP->IsOpen());
-        QVERIFY(std::any_of(form->MusicList.cbegin(), form->MusicList.cend(),
-                            [&](const TContentPath &m) { return m.Local() == form->MP->FileName(); }));
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
-        QVERIFY(!form->Buttons.back()->Obraz()->Empty());
+        QVERIFY(form->Music().MP().IsOpen());
+        QVERIFY(std::any_of(form->Music().MusicList().cbegin(), form->Music().MusicList().cend(),
+                            [&](const TContentPath &m) { return m.Local() == form->Music().MP().FileName(); }));
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons);
+        QVERIFY(!form->Skin().Buttons().back()->Obraz()->Empty());
         form.reset();
         QVERIFY(!AudioOutputOpen());
     }
@@ -97,8 +98,8 @@ private slots:
         QVERIFY2(m_boxes[0].text.contains(box), qPrintable(m_boxes[0].text));
         QCOMPARE(m_boxes[0].workers, 0);
         QVERIFY(!m_boxes[0].audioOpen);
-        QVERIFY(!form->MP->IsOpen());
-        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(!form->Music().MP().IsOpen());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
         QCOMPARE(TWorkers::Live(), 0);
         QVERIFY(!AudioOutputOpen());
     }
@@ -114,7 +115,7 @@ private slots:
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(TWorkers::Live(), 0);
         QVERIFY(!AudioOutputOpen());
-        QVERIFY(!form->MP->IsOpen());
+        QVERIFY(!form->Music().MP().IsOpen());
     }
 
     // The first track fails to open on the worker: its box comes at the music step, after the
@@ -133,14 +134,14 @@ private slots:
         disc.Write("Dane/Menu.vnlm", menu.left(menu.size() - 1));
         disc.Write("Muzyka/Fale.ogg", QByteArray(5000, 'x'));
         auto form = start(disc);
-        QCOMPARE(form->MusicList.size(), 1);
+        QCOMPARE(form->Music().MusicList().size(), 1);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].workers, 0);
         // The skin was applied before the music's box.
         QCOMPARE(form->size(), PlayerDisc::kWindow);
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
-        QVERIFY(!form->MP->IsOpen());
-        QVERIFY(form->MP->FileName().isEmpty());
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons);
+        QVERIFY(!form->Music().MP().IsOpen());
+        QVERIFY(form->Music().MP().FileName().isEmpty());
         QCOMPARE(TWorkers::Live(), 0);
     }
 };

@@ -1,5 +1,6 @@
 #include "ContentBytes.h"
 #include "FailingRead.h"
+#include "FormParts.h"
 #include "StartHarness.h"
 #include "TestMain.h"
 #include "fixtures/discs/invalid-index/expected.h"
@@ -43,29 +44,29 @@ private slots:
         QVERIFY(!form->Abandoned());
         QVERIFY(!Application().Terminated());
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(m_boxes[0].text));
-        QCOMPARE(form->gNazwa->text(), PlayerDisc::kTitle);
-        QCOMPARE(form->gMenu->model()->rowCount(), PlayerDisc::kTopLevelItems);
-        QCOMPARE(form->gMenu->model()->index(PlayerDisc::kTopLevelItems - 1, 0).data().toString(),
+        QCOMPARE(gNazwa(*form)->text(), PlayerDisc::kTitle);
+        QCOMPARE(gMenu(*form)->model()->rowCount(), PlayerDisc::kTopLevelItems);
+        QCOMPARE(gMenu(*form)->model()->index(PlayerDisc::kTopLevelItems - 1, 0).data().toString(),
                  PlayerDisc::kLastTopLevelItem);
         QCOMPARE(form->size(), PlayerDisc::kWindow);
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons);
         for (int i = 0; i < PlayerDisc::kButtons; ++i)
-            QCOMPARE(form->Buttons[size_t(i)]->Tag(), i + 4);
-        QCOMPARE(form->gMenu->geometry(), PlayerDisc::kTreeBox);
+            QCOMPARE(form->Skin().Buttons()[size_t(i)]->Tag(), i + 4);
+        QCOMPARE(gMenu(*form)->geometry(), PlayerDisc::kTreeBox);
         QVERIFY(!form->mask().isEmpty());
-        QVERIFY(!form->MusicList.isEmpty());
-        for (const TContentPath &music : form->MusicList)
+        QVERIFY(!form->Music().MusicList().isEmpty());
+        for (const TContentPath &music : form->Music().MusicList())
             QVERIFY(music.Text().startsWith(disc.Root()));
         // Bottom to top: background, drag surface, title, buttons in order, tree and pane.
         const QObjectList order = form->children();
         auto at = [&](QObject *o) { return order.indexOf(o); };
-        QVERIFY(at(form->gTlo) < at(form->Image1));
-        QVERIFY(at(form->Image1) < at(form->gNazwa));
-        QVERIFY(at(form->gNazwa) < at(form->Buttons[0]));
-        for (size_t i = 1; i < form->Buttons.size(); ++i)
-            QVERIFY(at(form->Buttons[i - 1]) < at(form->Buttons[i]));
-        QVERIFY(at(form->Buttons.back()) < at(form->gMenu));
-        QVERIFY(at(form->gMenu) < at(form->gOpis));
+        QVERIFY(at(gTlo(*form)) < at(Image1(*form)));
+        QVERIFY(at(Image1(*form)) < at(gNazwa(*form)));
+        QVERIFY(at(gNazwa(*form)) < at(form->Skin().Buttons()[0]));
+        for (size_t i = 1; i < form->Skin().Buttons().size(); ++i)
+            QVERIFY(at(form->Skin().Buttons()[i - 1]) < at(form->Skin().Buttons()[i]));
+        QVERIFY(at(form->Skin().Buttons().back()) < at(gMenu(*form)));
+        QVERIFY(at(gMenu(*form)) < at(gOpis(*form)));
         // Controls carry the names of the stored window.
         for (const char *name : {"gTlo", "Image1", "gNazwa", "gMenu", "gOpis", "MP", "PopMenu", "Timer1"})
             QVERIFY2(form->findChild<QObject *>(QString::fromLatin1(name)), name);
@@ -99,7 +100,7 @@ private slots:
         QVERIFY(!form->Abandoned());
         QVERIFY(Application().Terminated());
         QVERIFY(m_boxes.isEmpty());
-        QCOMPARE(form->gMenu->model()->rowCount(), 4); // everything was still read
+        QCOMPARE(gMenu(*form)->model()->rowCount(), 4); // everything was still read
     }
 
     // A wrong first line ends the program without a box; the terminal learns the file and the
@@ -139,10 +140,10 @@ private slots:
         QVERIFY(!Application().Terminated());
         // The plain design-time window with the menu as read, no buttons, no music.
         QCOMPARE(form->size(), QSize(353, 168));
-        QVERIFY(form->Buttons.empty());
-        QCOMPARE(form->gMenu->model()->rowCount(), PlayerDisc::kTopLevelItems);
-        QCOMPARE(form->gNazwa->text(), PlayerDisc::kTitle);
-        QVERIFY(form->MP->FileName().isEmpty());
+        QVERIFY(form->Skin().Buttons().empty());
+        QCOMPARE(gMenu(*form)->model()->rowCount(), PlayerDisc::kTopLevelItems);
+        QCOMPARE(gNazwa(*form)->text(), PlayerDisc::kTitle);
+        QVERIFY(form->Music().MP().FileName().isEmpty());
     }
 
     void skinSize()
@@ -198,17 +199,17 @@ private slots:
         QFETCH(int, treePoints);
         QFETCH(QString, pane);
         QFETCH(int, panePoints);
-        check(form->gNazwa, title, titlePoints);
-        check(form->gMenu, tree, treePoints);
-        check(form->gOpis, pane, panePoints);
+        check(gNazwa(*form), title, titlePoints);
+        check(gMenu(*form), tree, treePoints);
+        check(gOpis(*form), pane, panePoints);
         if (titlePoints > 0) {
-            QVERIFY(form->gNazwa->font().bold());
-            QVERIFY(form->gNazwa->font().italic());
+            QVERIFY(gNazwa(*form)->font().bold());
+            QVERIFY(gNazwa(*form)->font().italic());
         }
-        QCOMPARE(form->gOpis->font().underline(), !failed);
+        QCOMPARE(gOpis(*form)->font().underline(), !failed);
         // Where the start-up stopped, the title keeps the size it fitted to its text last.
         if (failed)
-            QCOMPARE(form->gNazwa->size(), form->gNazwa->sizeHint());
+            QCOMPARE(gNazwa(*form)->size(), gNazwa(*form)->sizeHint());
     }
 
     void missingBackground()
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(m_boxes[0].flags, unsigned(MB_ICONERROR));
         QVERIFY(Application().Terminated());
         QCOMPARE(form->size(), QSize(353, 168));
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons); // still laid out and given its buttons
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons); // still laid out and given its buttons
     }
 
     void missingButtonPicture()
@@ -232,12 +233,12 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(m_boxes[0].text.endsWith('.'));
         QCOMPARE(m_boxes[0].flags, unsigned(MB_ICONERROR));
-        QCOMPARE(int(form->Buttons.size()), PlayerDisc::kButtons);
-        QVERIFY(form->Buttons[1]);
-        QCOMPARE(form->Buttons[1]->geometry(), PlayerDisc::kSecondButton);
+        QCOMPARE(int(form->Skin().Buttons().size()), PlayerDisc::kButtons);
+        QVERIFY(form->Skin().Buttons()[1]);
+        QCOMPARE(form->Skin().Buttons()[1]->geometry(), PlayerDisc::kSecondButton);
         // The failing button keeps the default place and size; those after it never exist.
-        QCOMPARE(form->Buttons[2]->geometry(), QRect(0, 0, 105, 105));
-        QVERIFY(!form->Buttons[3]);
+        QCOMPARE(form->Skin().Buttons()[2]->geometry(), QRect(0, 0, 105, 105));
+        QVERIFY(!form->Skin().Buttons()[3]);
     }
 
     void menuError()
@@ -251,8 +252,8 @@ private slots:
         auto form = start(disc);
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QString("'1x' is not a valid integer value."));
-        QCOMPARE(form->gMenu->model()->rowCount(), 1); // the item before it stays
-        QCOMPARE(int(form->MenuRecs.size()), 2);
+        QCOMPARE(gMenu(*form)->model()->rowCount(), 1); // the item before it stays
+        QCOMPARE(int(form->MenuRecs().size()), 2);
         QCOMPARE(form->size(), QSize(353, 168)); // the skin was never read
     }
 
@@ -295,11 +296,11 @@ private slots:
         if (!box.isEmpty())
             QCOMPARE(m_boxes[0].text, box);
         QCOMPARE(form->size(), size);
-        QCOMPARE(form->gMenu->model()->rowCount(), nodes);
+        QCOMPARE(gMenu(*form)->model()->rowCount(), nodes);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-        const QList<QWidget *> controls{form->gNazwa, form->gMenu, form->gOpis};
+        const QList<QWidget *> controls{gNazwa(*form), gMenu(*form), gOpis(*form)};
         const QRect window(0, 0, 353, 168);
         for (QWidget *w : controls) {
             QVERIFY2(!w->geometry().isEmpty() && window.contains(w->geometry()),
@@ -311,17 +312,17 @@ private slots:
             }
         }
         // The whole title is seen, and the first item and the pane take the pointer.
-        const QFontMetrics title(form->gNazwa->font());
-        QVERIFY(form->gNazwa->width() >= title.horizontalAdvance(form->gNazwa->text()));
-        QCOMPARE(form->childAt(form->gNazwa->geometry().topLeft() + QPoint(4, title.ascent() / 2)), form->gNazwa);
-        const QRect item = form->gMenu->visualRect(form->gMenu->model()->index(0, 0));
+        const QFontMetrics title(gNazwa(*form)->font());
+        QVERIFY(gNazwa(*form)->width() >= title.horizontalAdvance(gNazwa(*form)->text()));
+        QCOMPARE(form->childAt(gNazwa(*form)->geometry().topLeft() + QPoint(4, title.ascent() / 2)), gNazwa(*form));
+        const QRect item = gMenu(*form)->visualRect(gMenu(*form)->model()->index(0, 0));
         QVERIFY(!item.isEmpty());
-        const QPoint onItem = form->gMenu->viewport()->mapTo(form.get(), item.topLeft() + QPoint(8, item.height() / 2));
-        QVERIFY(form->gMenu->isAncestorOf(form->childAt(onItem)));
-        QVERIFY(form->gOpis->isAncestorOf(form->childAt(form->gOpis->geometry().center())));
-        QTest::mouseClick(form->gMenu->viewport(), Qt::LeftButton, {}, item.topLeft() + QPoint(8, item.height() / 2));
+        const QPoint onItem = gMenu(*form)->viewport()->mapTo(form.get(), item.topLeft() + QPoint(8, item.height() / 2));
+        QVERIFY(gMenu(*form)->isAncestorOf(form->childAt(onItem)));
+        QVERIFY(gOpis(*form)->isAncestorOf(form->childAt(gOpis(*form)->geometry().center())));
+        QTest::mouseClick(gMenu(*form)->viewport(), Qt::LeftButton, {}, item.topLeft() + QPoint(8, item.height() / 2));
         QCOMPARE(form->SelectedIndex(), 0);
-        QCOMPARE(form->OpisLines().value(0), FromAnsi(form->MenuRecs[0].Description.split('\x05').value(0)));
+        QCOMPARE(form->OpisLines().value(0), FromAnsi(form->MenuRecs()[0].Description.split('\x05').value(0)));
         form->hide();
     }
 
@@ -333,7 +334,7 @@ private slots:
         disc.ReplaceLine("Dane/Skin.vnls", 3, ContentBytes::Numbers({24, 44, 200, 500}));
         auto form = start(disc);
         QVERIFY(m_boxes.isEmpty());
-        QLabel *title = form->gNazwa;
+        QLabel *title = gNazwa(*form);
         QCOMPARE(title->size(), QSize(500, 200));
         QImage image(title->size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
@@ -384,12 +385,12 @@ private slots:
         FailingRead::Disarm();
         QCOMPARE(m_boxes.size(), 1);
         QCOMPARE(m_boxes[0].text, QString("I/O error 23."));
-        QCOMPARE(form->gNazwa->text(), title ? TwelveItemsDisc::kTitle : QString("Nazwa CD"));
-        QCOMPARE(int(form->MenuRecs.size()), items);
-        QCOMPARE(form->gMenu->model()->rowCount(), items);
+        QCOMPARE(gNazwa(*form)->text(), title ? TwelveItemsDisc::kTitle : QString("Nazwa CD"));
+        QCOMPARE(int(form->MenuRecs().size()), items);
+        QCOMPARE(gMenu(*form)->model()->rowCount(), items);
         if (items > 0)
-            QCOMPARE(form->gMenu->model()->index(items - 1, 0).data().toString(), TwelveItemsDisc::Caption(items - 1));
-        QCOMPARE(form->MusicList.size(), music);
+            QCOMPARE(gMenu(*form)->model()->index(items - 1, 0).data().toString(), TwelveItemsDisc::Caption(items - 1));
+        QCOMPARE(form->Music().MusicList().size(), music);
         QCOMPARE(form->size(), QSize(353, 168)); // the skin was never read
     }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/Paths.h"
+
+#include <QList>
+#include <QObject>
+
+class QTimer;
+class TMediaPlayer;
+class TStartAhead;
+
+// The main window's background music: the menu's tracks, the player MP that plays one drawn
+// at random, and Timer1, whose tick starts another when a track has ended. The player's
+// FileName is the music's state: empty means off.
+class TBackgroundMusic final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TBackgroundMusic)
+
+public:
+    // The player and the timer (named MP and Timer1, as the stored window names them) belong
+    // to this, and this to the window; the timer ticks from the start.
+    explicit TBackgroundMusic(QObject *window);
+
+    const QList<TContentPath> &MusicList() const { return m_musicList; }
+    void AddTrack(const TContentPath &path) { m_musicList.append(path); }
+    bool On() const;
+
+    // Switches the music on (a track drawn at random, closed and opened again, played from its
+    // start) or off (stopped, the device kept). A track that cannot be opened leaves the music
+    // off and throws EMCIDeviceError. ahead: what the start-up began for its first track, or
+    // null once the start-up is over.
+    void Muzykuj(bool on, TStartAhead *ahead = nullptr);
+    // What the music command does: on when it is off, off when it is on.
+    void Switch();
+
+    TMediaPlayer &MP() const { return *m_mp; }
+    QTimer &Timer1() const { return *m_timer1; }
+
+public slots:
+    // The timer's tick: a track that has ended gives way to the next. An entry from Qt: an
+    // error goes to the application's handler.
+    void Timer1Timer();
+
+private:
+    TMediaPlayer *m_mp;
+    QTimer *m_timer1;
+    QList<TContentPath> m_musicList;
+};
