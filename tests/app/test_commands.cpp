@@ -384,8 +384,8 @@ private slots:
             seen << QApplication::focusWidget();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        const QList<QWidget *> expected{m_form->Skin().Buttons()[0], gMenu(*m_form), gOpis(*m_form), m_form->Skin().Buttons()[1],
-                                        m_form->Skin().Buttons()[2]};
+        const TGBatonArray &buttons = m_form->Skin().Buttons();
+        const QList<QWidget *> expected{buttons[0], gMenu(*m_form), gOpis(*m_form), buttons[1], buttons[2]};
         QCOMPARE(seen, expected);
         QCOMPARE(gTlo(*m_form)->focusPolicy(), Qt::NoFocus);
         QCOMPARE(Image1(*m_form)->focusPolicy(), Qt::NoFocus);

@@ -127,7 +127,8 @@ private slots:
         DiscFixture disc;
         auto form = start(disc);
         // Every track of the sample disc is in its menu.
-        QCOMPARE(form->Music().MusicList().size(), QDir(disc.Root() + QStringLiteral("Muzyka")).entryList(QDir::Files).size());
+        QCOMPARE(form->Music().MusicList().size(),
+                 QDir(disc.Root() + QStringLiteral("Muzyka")).entryList(QDir::Files).size());
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(form->Music().MP().IsOpen());
         QVERIFY(tracks(*form).contains(form->Music().MP().FileName()));
