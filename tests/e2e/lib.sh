@@ -27,7 +27,8 @@ require() {
     command -v "$tool" >/dev/null || fail "$tool is not installed (Debian package $package)"
   done
 }
-require Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils xprop:x11-utils import:imagemagick convert:imagemagick
+require Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils xprop:x11-utils import:imagemagick convert:imagemagick \
+  dbus-daemon:dbus-daemon
 
 start_x() {
   # -noreset: the server stays up between players (a reset refuses connections a moment).
@@ -38,11 +39,23 @@ start_x() {
   export DISPLAY=":$display"
   export QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy HOME="$WORK/home"
   mkdir -p "$HOME"
+  start_session_bus
   case "$WM" in
     "") ;;
     openbox) start_openbox ;;
     *) fail "unknown window manager $WM" ;;
   esac
+}
+
+# A session bus of its own, as every desktop session has. Without one, the bus library forks a
+# launcher from whichever thread asks first (the sound output's worker, the accessibility
+# bridge), and a child forked from a busy sanitized process can hang before its exec.
+start_session_bus() {
+  local address pid
+  { read -r address && read -r pid; } < <(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+  [ -n "$address" ] && [ -n "$pid" ] || fail "no session bus"
+  PIDS+=("$pid")
+  export DBUS_SESSION_BUS_ADDRESS=$address
 }
 
 # Openbox with its default settings; ready once it announces itself on the root window.
