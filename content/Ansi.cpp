@@ -29,28 +29,6 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9, // 0xF8
 };
 
-// The byte of each character the code page holds, and -1 for every other.
-struct TEncoder
-{
-    std::array<int16_t, 0x10000> bytes;
-    TEncoder()
-    {
-        bytes.fill(-1);
-        for (int b = 0; b < 0x80; ++b)
-            bytes[size_t(b)] = int16_t(b);
-        for (size_t i = 0; i < kHigh.size(); ++i) {
-            if (kHigh[i] != 0)
-                bytes[kHigh[i]] = int16_t(0x80 + i);
-        }
-    }
-};
-
-const TEncoder &encoder()
-{
-    static const TEncoder e;
-    return e;
-}
-
 } // namespace
 
 QChar AnsiChar(uint8_t byte)
@@ -60,7 +38,15 @@ QChar AnsiChar(uint8_t byte)
 
 int AnsiByte(char32_t ch)
 {
-    return ch < 0x10000 ? encoder().bytes[ch] : -1;
+    if (ch < 0x80)
+        return int(ch);
+    // Text going back to the code page is short and rare (sources, messages): the table read
+    // backwards is enough.
+    for (size_t i = 0; i < kHigh.size(); ++i) {
+        if (kHigh[i] != 0 && kHigh[i] == ch)
+            return int(0x80 + i);
+    }
+    return -1;
 }
 
 bool EncodeAnsi(const QString &text, QByteArray &out, qsizetype &badIndex)

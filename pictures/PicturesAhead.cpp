@@ -20,10 +20,8 @@ TPicturesAhead::TPicturesAhead(TWorkers &workers)
 {
 }
 
-TPicturesAhead::~TPicturesAhead()
-{
-    m_jobs.clear();
-}
+// What no loading took is dropped with the jobs (waited for where a worker has begun it).
+TPicturesAhead::~TPicturesAhead() = default;
 
 void TPicturesAhead::Queue(const QString &contentPath)
 {
