@@ -59,7 +59,17 @@ void TBackgroundMusic::Timer1Timer()
     Guarded([this] {
         if (m_musicList.isEmpty() || !On())
             return;
-        if (m_mp->Position() == m_mp->Length())
+        bool ended = false;
+        try {
+            ended = m_mp->Position() == m_mp->Length();
+        } catch (...) {
+            // The track failed while it played (its decoder went wrong, and the player has
+            // closed it): reported once, and the music is off, as for a track that cannot be
+            // opened.
+            m_mp->SetFileName(QString());
+            throw;
+        }
+        if (ended)
             Muzykuj(true);
     });
 }

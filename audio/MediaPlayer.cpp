@@ -1,94 +1,136 @@
 #include "audio/MediaPlayer.h"
 
-#include "core/Workers.h"
-#include "audio/MidiSynth.h"
-#include "audio/ModuleCheck.h"
+#include "audio/DecoderProcess.h"
 #include "audio/MusicFile.h"
+#include "core/Workers.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <SDL.h>
-#include <SDL_mixer.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace {
 
-// The audio output is shared by every player and opened on the first Open, so that a
-// program that never plays music never touches the sound system.
+// The sound output is shared by every player and opened on the first Open, so that a
+// program that never plays music never touches the sound system. Music is decoded in decoder
+// processes (TDecodedTrack); this process only plays what they send.
 int g_players = 0;
-bool g_audioOpen = false;
+SDL_AudioDeviceID g_output = 0;
+SDL_AudioSpec g_spec{};
 // Opening and closing the output may happen on a worker (TMusicAhead).
 std::mutex g_audioMutex;
 // Opened files of all players; an output opened ahead and not taken is closed only when
 // nothing else has opened a file on it.
 int g_devices = 0;
-// The device whose music the mixer holds; the mixer plays one music at a time.
-const void *g_current = nullptr;
 
 const char kNoDevice[] = "No MCI device open";
 
-// The sound library's last error: its own text (UTF-8, and it may quote a file name).
-EMCIDeviceError mixerError()
+// The output's format: what the mixer this player grew up with opened, CD quality.
+constexpr int kOutputRate = 44100;
+constexpr int kOutputChannels = 2;
+constexpr int kOutputFrames = 2048;
+
+EMCIDeviceError sdlError()
 {
-    const QByteArray text = Mix_GetError();
+    const QByteArray text = SDL_GetError();
     if (text.isEmpty())
         return EMCIDeviceError(QByteArrayLiteral("Unknown audio error"));
     return EMCIDeviceError(QByteArray(), QString::fromUtf8(text));
 }
 
+void SDLCALL playCurrent(void *, Uint8 *stream, int len);
+
 // True when this call opened the output.
 bool openAudio()
 {
     const std::lock_guard lock(g_audioMutex);
-    if (g_audioOpen)
+    if (g_output)
         return false;
     // Qt owns the process's signals; SDL must not install its own quit handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        throw mixerError();
-    // A decoder that fails to start here shows up as an error when a file of its kind opens.
-    // MIDI is ours (TMidiTrack), not the mixer's.
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC);
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
-        EMCIDeviceError error = mixerError();
-        Mix_Quit();
+        throw sdlError();
+    SDL_AudioSpec want{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kOutputChannels;
+    want.samples = kOutputFrames;
+    want.callback = playCurrent;
+    // Exactly this format: the sound system converts to its own.
+    const SDL_AudioDeviceID output = SDL_OpenAudioDevice(nullptr, 0, &want, &g_spec, 0);
+    if (output == 0) {
+        EMCIDeviceError error = sdlError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw error;
     }
-    g_audioOpen = true;
+    g_output = output;
+    SDL_PauseAudioDevice(g_output, 0);
     return true;
 }
 
 void closeAudio()
 {
     const std::lock_guard lock(g_audioMutex);
-    if (!g_audioOpen)
+    if (!g_output)
         return;
-    ReleaseMidiSynth();
-    Mix_CloseAudio();
-    Mix_Quit();
+    SDL_CloseAudioDevice(g_output);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    g_audioOpen = false;
+    g_output = 0;
 }
 
-qint64 secondsToMs(double seconds)
+// The output's format, once open.
+SDL_AudioSpec outputSpec()
 {
-    return qint64(std::llround(seconds * 1000.0));
+    const std::lock_guard lock(g_audioMutex);
+    return g_spec;
 }
 
-// A file's music, read and ready to play, and whether reading it opened the output.
+// A file, checked and handed to its decoder, whose first sound is ready; and whether
+// opening it opened the output.
 struct TLoadedMusic
 {
-    QByteArray bytes; // what the music was read from, when read from memory; goes after it
-    std::unique_ptr<Mix_Music, decltype(&Mix_FreeMusic)> music{nullptr, &Mix_FreeMusic};
-    std::unique_ptr<TMidiTrack> midi; // in place of the music, for MIDI
+    std::shared_ptr<const TTrackFile> file;
+    std::unique_ptr<TDecodedTrack> track;
     bool openedAudio = false;
     std::exception_ptr error;
 };
+
+// The file as the decoder gets it: MIDI files and modules are read whole here (the check
+// read a MIDI file already), within their limits; other kinds are read by the decoder as it
+// plays, from the file opened here.
+std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusicCheck &check)
+{
+    switch (check.Kind) {
+    case TMusicKind::Midi:
+        return TTrackFile::FromBytes("midi", check.Midi);
+    case TMusicKind::Module:
+    case TMusicKind::Unknown: {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EMCIDeviceError("The specified file cannot be opened");
+        const QByteArray bytes = file.read(kMaxModuleBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            throw EMCIDeviceError(QByteArray(), file.errorString());
+        if (bytes.size() > kMaxModuleBytes)
+            throw EMCIDeviceError("Module file too large (" + QByteArray::number(bytes.size()) + " bytes)");
+        return TTrackFile::FromBytes("module", bytes);
+    }
+    default:
+        break;
+    }
+    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw EMCIDeviceError("The specified file cannot be opened");
+    fcntl(fd, F_SETFL, 0); // the decoder's reads may wait for the medium
+    return std::make_shared<TTrackFile>("sampled", fd);
+}
 
 // The opening's work, on any thread; its error is kept, with whether the output was opened
 // on the way.
@@ -99,34 +141,13 @@ TLoadedMusic loadMusic(const QString &fileName)
         // Only a regular file: a pipe or a device named by a disc would block the program.
         if (!QFileInfo(fileName).isFile())
             throw EMCIDeviceError("The specified file was not found or is not a file");
-        // What the mixer's readers would trust blindly, or read whole, is checked first.
+        // What a decoder would trust blindly, or read whole, is checked first.
         const TMusicCheck check = CheckMusicFile(fileName);
         if (!check.Refused.isEmpty())
             throw EMCIDeviceError(check.Refused);
         loaded.openedAudio = openAudio();
-        if (check.Kind == TMusicKind::Module || check.Kind == TMusicKind::Unknown) {
-            // Read as a module only once a child has read it so without harm, and from the
-            // very bytes the child read.
-            int frequency = MIX_DEFAULT_FREQUENCY;
-            int channels = 2;
-            Mix_QuerySpec(&frequency, nullptr, &channels);
-            TCheckedModule module = CheckModule(fileName, frequency, channels);
-            if (!module.Refused.isEmpty())
-                throw EMCIDeviceError(module.Refused);
-            loaded.bytes = std::move(module.Bytes);
-            SDL_RWops *memory = SDL_RWFromConstMem(loaded.bytes.constData(), int(loaded.bytes.size()));
-            if (!memory)
-                throw mixerError();
-            loaded.music.reset(Mix_LoadMUSType_RW(memory, MUS_MOD, SDL_TRUE));
-        } else if (check.Kind == TMusicKind::Midi) {
-            // The very bytes the check read.
-            loaded.midi = std::make_unique<TMidiTrack>(check.Midi);
-            return loaded;
-        } else {
-            loaded.music.reset(Mix_LoadMUS(QFile::encodeName(fileName).constData()));
-        }
-        if (!loaded.music)
-            throw mixerError();
+        loaded.file = handOver(fileName, check);
+        loaded.track = std::make_unique<TDecodedTrack>(loaded.file, outputSpec());
     } catch (...) {
         loaded.error = std::current_exception();
     }
@@ -135,71 +156,114 @@ TLoadedMusic loadMusic(const QString &fileName)
 
 } // namespace
 
-// One opened file: the mixer's music, or a MIDI track of ours. Formats whose decoder tells
-// neither length nor position (MIDI) are timed by a clock while they play, and their length
-// becomes known when they end.
+// One opened file, played by a decoder process. Played out is measured in the output's
+// frames, so position and length agree with what has been heard; a format that tells no
+// length (MIDI) has one once it has ended.
 struct TMediaPlayer::Device
 {
-    Device(Mix_Music *music, std::unique_ptr<TMidiTrack> midi, QByteArray bytes)
-        : music(music)
-        , midi(std::move(midi))
-        , bytes(std::move(bytes))
+    Device(std::shared_ptr<const TTrackFile> file, std::unique_ptr<TDecodedTrack> track)
+        : file(std::move(file))
+        , track(std::move(track))
+        , lengthMs(this->track->LengthMs())
     {
         ++g_devices;
-        const double duration = music ? Mix_MusicDuration(music) : -1;
-        lengthMs = duration >= 0 ? secondsToMs(duration) : -1;
     }
     ~Device()
     {
-        if (g_current == this) {
-            if (music)
-                Mix_HaltMusic();
-            g_current = nullptr;
-        }
-        midi.reset();
-        if (music)
-            Mix_FreeMusic(music);
+        Unplug();
+        track.reset();
         --g_devices;
     }
     Q_DISABLE_COPY_MOVE(Device)
 
-    bool Running() const { return g_current == this && started && !paused && !ended; }
-    qint64 ClockMs() const { return playedMs + (Running() ? clock.elapsed() : 0); }
+    static Device *current; // the device the output plays, under the output's lock
 
-    // The mixer drops its music when it has played to its end; that is the only sign of the
-    // end for a format without a length.
+    void Unplug()
+    {
+        if (!g_output)
+            return;
+        SDL_LockAudioDevice(g_output);
+        if (current == this)
+            current = nullptr;
+        SDL_UnlockAudioDevice(g_output);
+    }
+
+    bool IsCurrent() const
+    {
+        SDL_LockAudioDevice(g_output);
+        const bool is = current == this;
+        SDL_UnlockAudioDevice(g_output);
+        return is;
+    }
+    bool Running() const { return started && !paused && !ended && IsCurrent(); }
+
+    qint64 PlayedMs() const
+    {
+        SDL_LockAudioDevice(g_output);
+        const qint64 frames = playedFrames;
+        SDL_UnlockAudioDevice(g_output);
+        return frames * 1000 / qMax(1, g_spec.freq);
+    }
+
+    // A failure of the decoder while the track plays ends it: raised once, by the call that
+    // meets it, and the device is closed by its player.
+    void RaiseFailure() const
+    {
+        const QByteArray failure = track->Failure();
+        if (!failure.isEmpty())
+            throw EMCIDeviceError(QByteArray(), QString::fromUtf8(failure));
+    }
+
     void NoticeEnd()
     {
-        if (!Running() || (midi ? midi->Playing() : Mix_PlayingMusic()))
+        if (!Running() || !track->Drained())
             return;
-        endMs = lengthMs >= 0 ? lengthMs : ClockMs();
+        endMs = lengthMs >= 0 ? lengthMs : PlayedMs();
         ended = true;
     }
 
-    // Takes the mixer's music stream, from the start.
+    // Plays from the start: a new decoder when this one has been played from before.
     void Start()
     {
-        if (midi) {
-            Mix_HaltMusic();
-            midi->Start();
-        } else {
-            Mix_HookMusic(nullptr, nullptr); // a MIDI track's, if one held the stream
-            if (Mix_PlayMusic(music, 0) != 0)
-                throw mixerError();
-        }
+        std::unique_ptr<TDecodedTrack> fresh;
+        if (started)
+            fresh = std::make_unique<TDecodedTrack>(file, g_spec);
+        SDL_LockAudioDevice(g_output);
+        if (fresh)
+            std::swap(track, fresh);
+        current = this;
+        playedFrames = 0;
+        paused = false;
+        SDL_UnlockAudioDevice(g_output);
+        started = true;
     }
 
-    Mix_Music *music;
-    std::unique_ptr<TMidiTrack> midi;
-    const QByteArray bytes; // outlives the music read from it
+    std::shared_ptr<const TTrackFile> file;
+    std::unique_ptr<TDecodedTrack> track;
     qint64 lengthMs;
     bool started = false;
-    bool paused = false;
+    bool paused = false; // read by the output's thread under its lock
     bool ended = false;
     qint64 endMs = 0;
-    qint64 playedMs = 0;
-    QElapsedTimer clock;
+    qint64 playedFrames = 0; // written by the output's thread under its lock
 };
+
+TMediaPlayer::Device *TMediaPlayer::Device::current = nullptr;
+
+namespace {
+
+void SDLCALL playCurrent(void *, Uint8 *stream, int len)
+{
+    std::memset(stream, g_spec.silence, size_t(len));
+    TMediaPlayer::Device *d = TMediaPlayer::Device::current;
+    if (!d || d->paused)
+        return;
+    const int frameBytes = g_spec.channels * int(SDL_AUDIO_BITSIZE(g_spec.format) / 8);
+    const int given = d->track->Fill(stream, len);
+    d->playedFrames += given / qMax(1, frameBytes);
+}
+
+} // namespace
 
 TMediaPlayer::TMediaPlayer(QObject *parent)
     : QObject(parent)
@@ -217,7 +281,7 @@ TMediaPlayer::~TMediaPlayer()
 bool AudioOutputOpen()
 {
     const std::lock_guard lock(g_audioMutex);
-    return g_audioOpen;
+    return g_output != 0;
 }
 
 struct TMusicAhead::Job
@@ -239,8 +303,7 @@ TMusicAhead::~TMusicAhead()
     m_job.reset();
     if (!loaded)
         return;
-    loaded->music.reset();
-    loaded->midi.reset();
+    loaded->track.reset();
     // The output this opening opened goes again, unless a file plays on it meanwhile.
     if (loaded->openedAudio && g_devices == 0)
         closeAudio();
@@ -258,13 +321,25 @@ void TMediaPlayer::Open(TMusicAhead *ahead)
     }
     if (loaded.error)
         std::rethrow_exception(loaded.error);
-    m_device = std::make_unique<Device>(loaded.music.release(), std::move(loaded.midi), std::move(loaded.bytes));
+    m_device = std::make_unique<Device>(std::move(loaded.file), std::move(loaded.track));
+}
+
+// A device whose decoder failed is closed, and the failure raised.
+void TMediaPlayer::CheckDevice() const
+{
+    try {
+        m_device->RaiseFailure();
+    } catch (...) {
+        m_device.reset();
+        throw;
+    }
 }
 
 void TMediaPlayer::Play()
 {
     if (!m_device)
         throw EMCIDeviceError(kNoDevice);
+    CheckDevice();
     Device &d = *m_device;
     d.NoticeEnd();
     if (d.ended)
@@ -272,25 +347,24 @@ void TMediaPlayer::Play()
     if (d.Running())
         return;
     if (d.lengthMs == 0) {
-        // Nothing to play (and some decoders refuse to seek in it): at its end at once.
+        // Nothing to play: at its end at once.
         d.started = d.ended = true;
         d.endMs = 0;
         return;
     }
-    if (g_current == &d && d.paused) {
-        if (d.midi)
-            d.midi->Resume();
-        else
-            Mix_ResumeMusic();
+    if (d.IsCurrent() && d.paused) {
+        SDL_LockAudioDevice(g_output);
+        d.paused = false;
+        SDL_UnlockAudioDevice(g_output);
     } else {
-        // Either never played, or another player took the mixer meanwhile: from the start.
-        d.Start();
-        g_current = &d;
-        d.playedMs = 0;
+        // Either never played, or another player took the output meanwhile: from the start.
+        try {
+            d.Start();
+        } catch (...) {
+            m_device.reset();
+            throw;
+        }
     }
-    d.started = true;
-    d.paused = false;
-    d.clock.start();
 }
 
 void TMediaPlayer::Stop()
@@ -302,12 +376,9 @@ void TMediaPlayer::Stop()
     if (!d.Running())
         return;
     // Paused rather than halted, so that the next Play goes on from here.
-    if (d.midi)
-        d.midi->Pause();
-    else
-        Mix_PauseMusic();
-    d.playedMs = d.ClockMs();
+    SDL_LockAudioDevice(g_output);
     d.paused = true;
+    SDL_UnlockAudioDevice(g_output);
 }
 
 void TMediaPlayer::Close()
@@ -324,19 +395,15 @@ qint64 TMediaPlayer::Position() const
 {
     if (!m_device)
         return 0;
+    CheckDevice();
     Device &d = *m_device;
     d.NoticeEnd();
     if (d.ended)
         return d.endMs;
     if (!d.started)
-        return 0; // some decoders tell where parsing left the file until they play
-    const double seconds = d.music ? Mix_GetMusicPosition(d.music) : -1;
-    if (seconds < 0)
-        return d.ClockMs();
-    // Decoders tell what they have decoded, which runs ahead of what is heard and may reach
-    // the length (or pass an estimated one) while the last block still plays: the end is
-    // reported once the mixer has played the track out.
-    const qint64 ms = secondsToMs(seconds);
+        return 0;
+    // The end is reported once the output has played the track out.
+    const qint64 ms = d.PlayedMs();
     return d.lengthMs > 0 ? qMin(ms, d.lengthMs - 1) : ms;
 }
 
@@ -344,6 +411,7 @@ qint64 TMediaPlayer::Length() const
 {
     if (!m_device)
         throw EMCIDeviceError(kNoDevice);
+    CheckDevice();
     Device &d = *m_device;
     d.NoticeEnd();
     return d.ended ? d.endMs : d.lengthMs;

@@ -10,7 +10,9 @@
 class TMusicAhead;
 class TWorkers;
 
-// The invisible media player: one music file at a time, played in the background.
+// The invisible media player: one music file at a time, played in the background. Each file
+// is decoded by a decoder process of its own (audio/DecoderProcess.h); a file that makes its
+// decoder fail while it plays is closed, and the next call that asks about it raises why.
 class TMediaPlayer final : public QObject
 {
     Q_OBJECT
@@ -41,17 +43,20 @@ public:
     qint64 Position() const;
     qint64 Length() const;
 
+    struct Device; // one opened file; the sound output's thread plays the current one
+
 private:
-    struct Device;
+    void CheckDevice() const;
+
     QString m_fileName;
-    std::unique_ptr<Device> m_device;
+    mutable std::unique_ptr<Device> m_device;
 };
 
 // Whether the sound output is open (players open it with their first file).
 bool AudioOutputOpen();
 
-// A music file opened ahead on a worker: the sound output opened and the file read, ready to
-// play. A player's Open of that file given this takes what is ready and raises, there, what
+// A music file opened ahead on a worker: the sound output opened, the file checked and its
+// decoder started, its first sound ready to play. A player's Open of that file given this takes what is ready and raises, there, what
 // the opening met. Lives on the user-interface thread; dropped, it waits for the worker and
 // closes a sound output that it opened and nothing else uses.
 class TMusicAhead final

@@ -20,7 +20,7 @@ import re
 import sys
 from pathlib import Path
 
-PRODUCT = ('core', 'content', 'system', 'audio', 'pictures', 'desktop', 'skin', 'controls',
+PRODUCT = ('core', 'content', 'system', 'stream', 'decoder', 'audio', 'pictures', 'desktop', 'skin', 'controls',
            'forms', 'app', 'author')
 
 # What each folder's files may include besides their own folder: the folders its
@@ -30,7 +30,9 @@ MAY_USE = {
     'core': set(),
     'content': {'core'},
     'system': {'core', 'content'},
-    'audio': {'core', 'content', 'system'},
+    'stream': set(),
+    'decoder': {'stream'},
+    'audio': {'core', 'stream'},
     'pictures': {'core', 'content', 'system'},
     'desktop': {'core', 'content'},
     'skin': {'core', 'content', 'pictures'},

@@ -165,16 +165,16 @@ class LayoutCheck(unittest.TestCase):
     def test_a_link_removed_without_the_table(self):
         path = self.root / 'audio' / 'CMakeLists.txt'
         text = path.read_text()
-        self.assertIn(' vornelle_system', text)
-        path.write_text(text.replace(' vornelle_system', ''))
+        self.assertIn(' vornelle_stream', text)
+        path.write_text(text.replace(' vornelle_stream', ''))
         self.assertOneProblem('audio/CMakeLists.txt', 'audio links core, but')
 
     def test_what_a_link_passes_on(self):
-        # forms links desktop, which passes core on (PUBLIC); audio links system PRIVATE,
+        # forms links desktop, which passes core on (PUBLIC); audio links stream PRIVATE,
         # which passes nothing of audio's on to author.
         links = check_layout.usable(check_layout.read_links(self.root))
         self.assertIn('core', links['forms'])
-        self.assertNotIn('system', links['author'])
+        self.assertNotIn('stream', links['author'])
         self.assertEqual(links['core'], set())
 
     def test_a_known_cycle_is_allowed_exactly(self):

@@ -1,0 +1,302 @@
+#include "decoder/Decode.h"
+
+#include "stream/DecodedStream.h"
+
+#include <fluidsynth.h>
+#include <libmodplug/modplug.h>
+#include <sndfile.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Frames rendered or read at a time: about 23 ms at 44.1 kHz, well within one message.
+constexpr std::size_t kBlockFrames = 1024;
+static_assert(kBlockFrames * 2 * 2 <= DecodedStream::kMaxPcmBytes);
+
+bool fail(const TStreamSink &sink, std::string_view reason)
+{
+    return sink(DecodedStream::Fail(reason));
+}
+
+// The whole file, up to the limit; empty with `error` set when it cannot be read.
+std::string readWhole(int fd, std::string &error)
+{
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = std::strerror(errno);
+            return {};
+        }
+        if (n == 0)
+            return bytes;
+        if (bytes.size() + std::size_t(n) > kMaxWholeFileBytes) {
+            error = "File too large";
+            return {};
+        }
+        bytes.append(block, std::size_t(n));
+    }
+}
+
+// Keeps at most two channels: mono stays mono, further channels beyond the first two go.
+bool sendFrames(const TStreamSink &sink, const short *samples, std::size_t frames, int channels)
+{
+    if (frames == 0)
+        return true;
+    if (channels <= 2)
+        return sink(DecodedStream::Pcm(samples, frames * std::size_t(channels)));
+    std::vector<std::int16_t> stereo(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        stereo[2 * i] = samples[i * std::size_t(channels)];
+        stereo[2 * i + 1] = samples[i * std::size_t(channels) + 1];
+    }
+    return sink(DecodedStream::Pcm(stereo.data(), stereo.size()));
+}
+
+// WAVE, AIFF, VOC, Ogg Vorbis and Opus, FLAC, MP3: what the sound file library reads, read as
+// it plays rather than whole.
+bool decodeSampled(const TDecodeRequest &request, const TStreamSink &sink)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open_fd(request.TrackFd, SFM_READ, &info, 0);
+    if (!file)
+        return fail(sink, sf_strerror(nullptr));
+    const std::unique_ptr<SNDFILE, decltype(&sf_close)> closer(file, &sf_close);
+    if (info.channels < 1 || info.channels > 8)
+        return fail(sink, "Unsupported number of channels: " + std::to_string(info.channels));
+    if (info.samplerate < int(DecodedStream::kMinRate) || info.samplerate > int(DecodedStream::kMaxRate))
+        return fail(sink, "Unsupported sample rate: " + std::to_string(info.samplerate));
+    // Floating-point files are scaled to the full 16-bit range, as the mixer plays them.
+    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    const std::int64_t frames = info.frames >= 0 && info.frames < SF_COUNT_MAX ? info.frames : -1;
+    if (!sink(DecodedStream::Head(std::uint32_t(info.samplerate), std::uint32_t(std::min(info.channels, 2)), frames)))
+        return false;
+    std::vector<short> block(kBlockFrames * std::size_t(info.channels));
+    for (;;) {
+        const sf_count_t got = sf_readf_short(file, block.data(), sf_count_t(kBlockFrames));
+        if (got < 0 || (got == 0 && sf_error(file) != SF_ERR_NO_ERROR))
+            return fail(sink, sf_strerror(file));
+        if (got == 0)
+            break;
+        if (!sendFrames(sink, block.data(), std::size_t(got), info.channels))
+            return false;
+    }
+    return sink(DecodedStream::End());
+}
+
+// Tracker modules, and files of no known kind (tried as modules), with the settings the
+// mixer plays them with.
+bool decodeModule(const TDecodeRequest &request, const TStreamSink &sink)
+{
+    std::string error;
+    const std::string bytes = readWhole(request.TrackFd, error);
+    if (!error.empty())
+        return fail(sink, error);
+    ModPlug_Settings settings;
+    ModPlug_GetSettings(&settings);
+    settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
+    settings.mChannels = 2;
+    settings.mBits = 16;
+    settings.mFrequency = int(request.Rate);
+    settings.mResamplingMode = MODPLUG_RESAMPLE_FIR;
+    settings.mLoopCount = 0;
+    ModPlug_SetSettings(&settings);
+    ModPlugFile *module = ModPlug_Load(bytes.data(), int(bytes.size()));
+    if (!module)
+        return fail(sink, "Module file is damaged");
+    const std::unique_ptr<ModPlugFile, decltype(&ModPlug_Unload)> unloader(module, &ModPlug_Unload);
+    const std::int64_t lengthMs = ModPlug_GetLength(module);
+    const std::int64_t frames = lengthMs >= 0 ? lengthMs * std::int64_t(request.Rate) / 1000 : -1;
+    if (!sink(DecodedStream::Head(request.Rate, 2, frames)))
+        return false;
+    std::vector<short> block(kBlockFrames * 2);
+    for (;;) {
+        const int got = ModPlug_Read(module, block.data(), int(block.size() * sizeof(short)));
+        if (got <= 0)
+            break;
+        if (!sendFrames(sink, block.data(), std::size_t(got) / 4, 2))
+            return false;
+    }
+    return sink(DecodedStream::End());
+}
+
+// The sound fonts come as open descriptors, named "fd:N" to the synthesizer's loader, which
+// reads them through these (nothing is opened by name).
+struct TFontFile
+{
+    int fd;
+    off_t at;
+};
+
+void *fontOpen(const char *name)
+{
+    const std::string_view text(name);
+    int fd = -1;
+    if (!text.starts_with("fd:") || std::from_chars(text.data() + 3, text.data() + text.size(), fd).ec != std::errc())
+        return nullptr;
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return nullptr;
+    return new TFontFile{fd, 0};
+}
+
+int fontRead(void *buf, fluid_long_long_t count, void *handle)
+{
+    auto *f = static_cast<TFontFile *>(handle);
+    auto *to = static_cast<char *>(buf);
+    while (count > 0) {
+        const ssize_t n = pread(f->fd, to, std::size_t(count), f->at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return FLUID_FAILED;
+        f->at += n;
+        to += n;
+        count -= n;
+    }
+    return FLUID_OK;
+}
+
+int fontSeek(void *handle, fluid_long_long_t offset, int origin)
+{
+    auto *f = static_cast<TFontFile *>(handle);
+    off_t base = 0;
+    if (origin == SEEK_CUR) {
+        base = f->at;
+    } else if (origin == SEEK_END) {
+        struct stat st;
+        if (fstat(f->fd, &st) != 0)
+            return FLUID_FAILED;
+        base = st.st_size;
+    }
+    if (base + offset < 0)
+        return FLUID_FAILED;
+    f->at = off_t(base + offset);
+    return FLUID_OK;
+}
+
+fluid_long_long_t fontTell(void *handle)
+{
+    return static_cast<TFontFile *>(handle)->at;
+}
+
+int fontClose(void *handle)
+{
+    delete static_cast<TFontFile *>(handle);
+    return FLUID_OK;
+}
+
+// The synthesizer's last error, for the reason of a refusal.
+std::string g_synthError;
+
+void logSynth(int level, const char *message, void *)
+{
+    if (level <= FLUID_ERR)
+        g_synthError = message;
+}
+
+bool decodeMidi(const TDecodeRequest &request, const TStreamSink &sink)
+{
+    std::string error;
+    const std::string bytes = readWhole(request.TrackFd, error);
+    if (!error.empty())
+        return fail(sink, error);
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+        fluid_set_log_function(level, logSynth, nullptr);
+    std::string fontNames;
+    for (const std::string &name : request.FontNames)
+        fontNames += (fontNames.empty() ? "" : ";") + name;
+    if (request.FontFds.empty())
+        return fail(sink, "No sound font for MIDI music");
+
+    const std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(new_fluid_settings(), &delete_fluid_settings);
+    if (!settings)
+        return fail(sink, "Failed to create the MIDI synthesizer");
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", double(request.Rate));
+    // As loud as the mixer's own MIDI music at its full volume (the library's default is 0.2).
+    fluid_settings_setnum(settings.get(), "synth.gain", 1.2);
+    // The instruments' samples are read when the music selects them, not all at once.
+    fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+    const std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(new_fluid_synth(settings.get()), &delete_fluid_synth);
+    if (!synth)
+        return fail(sink, "Failed to create the MIDI synthesizer");
+    fluid_sfloader_t *loader = new_fluid_defsfloader(settings.get());
+    if (!loader)
+        return fail(sink, "Failed to create the MIDI synthesizer");
+    fluid_sfloader_set_callbacks(loader, fontOpen, fontRead, fontSeek, fontTell, fontClose);
+    fluid_synth_add_sfloader(synth.get(), loader);
+    int loaded = 0;
+    for (const int fd : request.FontFds)
+        loaded += fluid_synth_sfload(synth.get(), ("fd:" + std::to_string(fd)).c_str(), 1) != FLUID_FAILED;
+    if (loaded == 0)
+        return fail(sink, "Failed to load the sound font " + fontNames);
+
+    const std::unique_ptr<fluid_player_t, decltype(&delete_fluid_player)> player(new_fluid_player(synth.get()), &delete_fluid_player);
+    if (!player)
+        return fail(sink, "Failed to create the MIDI player");
+    if (fluid_player_add_mem(player.get(), bytes.data(), bytes.size()) != FLUID_OK)
+        return fail(sink, "The MIDI player refused the file");
+    // A MIDI file tells no length before it has been played through.
+    if (!sink(DecodedStream::Head(request.Rate, 2, -1)))
+        return false;
+    if (fluid_player_play(player.get()) != FLUID_OK)
+        return fail(sink, "The MIDI player refused the file");
+    std::vector<std::int16_t> block(kBlockFrames * 2);
+    while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
+        if (fluid_synth_write_s16(synth.get(), int(kBlockFrames), block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK)
+            return fail(sink, "The MIDI synthesizer failed");
+        if (!sink(DecodedStream::Pcm(block.data(), block.size())))
+            return false;
+    }
+    return sink(DecodedStream::End());
+}
+
+} // namespace
+
+const char *DecodeKindName(TDecodeKind kind)
+{
+    switch (kind) {
+    case TDecodeKind::Sampled:
+        return "sampled";
+    case TDecodeKind::Midi:
+        return "midi";
+    case TDecodeKind::Module:
+        return "module";
+    }
+    return "";
+}
+
+bool DecodeKindFromName(std::string_view name, TDecodeKind &kind)
+{
+    for (const TDecodeKind k : {TDecodeKind::Sampled, TDecodeKind::Midi, TDecodeKind::Module}) {
+        if (name == DecodeKindName(k)) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DecodeTrack(const TDecodeRequest &request, const TStreamSink &sink)
+{
+    switch (request.Kind) {
+    case TDecodeKind::Sampled:
+        return decodeSampled(request, sink);
+    case TDecodeKind::Midi:
+        return decodeMidi(request, sink);
+    case TDecodeKind::Module:
+        return decodeModule(request, sink);
+    }
+    return fail(sink, "Unknown kind of music");
+}

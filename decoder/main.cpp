@@ -1,0 +1,6 @@
+#include "decoder/Main.h"
+
+int main(int argc, char **argv)
+{
+    return DecoderMain(argc, argv);
+}
