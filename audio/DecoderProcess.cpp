@@ -111,7 +111,7 @@ struct TDecodedTrack::State
     bool stop = false;
     TStreamReader parser;
     SDL_AudioStream *converter = nullptr; // made from the head
-    qint64 lengthMs = -1;
+    std::optional<qint64> lengthMs;
     bool sound = false; // the first sound, or the end, has come
     bool ended = false; // the decoder ended the track
     QByteArray failure;
@@ -135,7 +135,7 @@ struct TDecodedTrack::State
                 Fail(QByteArray("Cannot convert the music: ") + SDL_GetError());
                 return;
             }
-            lengthMs = m.Frames >= 0 ? qint64(std::llround(double(m.Frames) * 1000.0 / m.Rate)) : -1;
+            lengthMs = m.Frames >= 0 ? qint64(std::llround(double(m.Frames) * 1000.0 / m.Rate)) : qint64(-1);
             return;
         case TStreamReader::TKind::Pcm:
             if (SDL_AudioStreamPut(converter, m.Data.data(), int(m.Data.size())) != 0)
@@ -271,7 +271,7 @@ void closeAll(const std::vector<int> &fds)
 
 } // namespace
 
-TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_AudioSpec &output)
+TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_AudioSpec &output, bool waitForSound)
     : m(std::make_unique<State>())
 {
     m->file = std::move(file);
@@ -326,14 +326,16 @@ TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_A
     }
     fcntl(m->stream, F_SETFL, O_NONBLOCK);
     m->reader = std::thread([state = m.get()] { state->Read(); });
+    if (!waitForSound)
+        return;
 
     QByteArray failure;
     {
+        // The reader gives up on a quiet decoder by itself; this bound only backs it up.
         std::unique_lock guard(m->lock);
         const bool came = m->changed.wait_for(guard, kQuietLimit + std::chrono::milliseconds(500),
                                               [&] { return m->sound || !m->failure.isEmpty(); });
         failure = !came ? m->file->DamagedText() : m->failure;
-        m_lengthMs = m->lengthMs;
     }
     if (!failure.isEmpty()) {
         m->Finish();
@@ -354,6 +356,12 @@ int TDecodedTrack::Fill(Uint8 *out, int len)
     const int got = SDL_AudioStreamGet(m->converter, out, len);
     m->changed.notify_all();
     return qMax(0, got);
+}
+
+std::optional<qint64> TDecodedTrack::LengthMs() const
+{
+    const std::lock_guard guard(m->lock);
+    return m->lengthMs;
 }
 
 bool TDecodedTrack::Drained() const

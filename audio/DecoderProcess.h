@@ -6,6 +6,7 @@
 #include <SDL_audio.h>
 
 #include <memory>
+#include <optional>
 
 // A music file as it is handed to a decoder process: open for reading (the file itself, or
 // for kinds read whole a copy of its bytes in memory), with the decoder's kind. Shared by
@@ -43,15 +44,17 @@ QString DecoderProgram();
 class TDecodedTrack final
 {
 public:
-    // Starts the decoder and waits until the track's first sound (or its end) is ready;
-    // EMCIDeviceError, with nothing left running, when it does not come.
-    TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_AudioSpec &output);
+    // Starts the decoder. With `waitForSound`, waits until the track's first sound (or its
+    // end) is ready, and raises EMCIDeviceError, with nothing left running, when it does not
+    // come; else what the decoder meets at the start is the track's Failure.
+    TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_AudioSpec &output, bool waitForSound = true);
     // Ends the decoder at once.
     ~TDecodedTrack();
     Q_DISABLE_COPY_MOVE(TDecodedTrack)
 
-    // The length the decoder gave, in milliseconds; -1 when its format tells none.
-    qint64 LengthMs() const { return m_lengthMs; }
+    // The length the decoder gave, in milliseconds; -1 when its format tells none; empty
+    // until the decoder has told.
+    std::optional<qint64> LengthMs() const;
 
     // On the sound output's thread: up to `len` bytes of the output's format into `out`;
     // returns how many were given (the rest is the caller's silence).
@@ -65,5 +68,4 @@ public:
 
 private:
     std::unique_ptr<State> m;
-    qint64 m_lengthMs = -1;
 };

@@ -32,7 +32,7 @@ int g_devices = 0;
 
 const char kNoDevice[] = "No MCI device open";
 
-// The output's format: what the mixer this player grew up with opened, CD quality.
+// The output's format: CD quality, 16-bit stereo; the sound system converts to its own.
 constexpr int kOutputRate = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kOutputFrames = 2048;
@@ -134,7 +134,10 @@ std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusic
 
 // The opening's work, on any thread; its error is kept, with whether the output was opened
 // on the way.
-TLoadedMusic loadMusic(const QString &fileName)
+// An opening ahead does not wait for the decoder's first sound: start-up goes on meanwhile,
+// and what the decoder meets at the start is raised by the first call that asks about the
+// track (the music's poll).
+TLoadedMusic loadMusic(const QString &fileName, bool waitForSound)
 {
     TLoadedMusic loaded;
     try {
@@ -147,7 +150,7 @@ TLoadedMusic loadMusic(const QString &fileName)
             throw EMCIDeviceError(check.Refused);
         loaded.openedAudio = openAudio();
         loaded.file = handOver(fileName, check);
-        loaded.track = std::make_unique<TDecodedTrack>(loaded.file, outputSpec());
+        loaded.track = std::make_unique<TDecodedTrack>(loaded.file, outputSpec(), waitForSound);
     } catch (...) {
         loaded.error = std::current_exception();
     }
@@ -164,7 +167,7 @@ struct TMediaPlayer::Device
     Device(std::shared_ptr<const TTrackFile> file, std::unique_ptr<TDecodedTrack> track)
         : file(std::move(file))
         , track(std::move(track))
-        , lengthMs(this->track->LengthMs())
+        , lengthMs(kLengthToCome)
     {
         ++g_devices;
     }
@@ -178,14 +181,15 @@ struct TMediaPlayer::Device
 
     static Device *current; // the device the output plays, under the output's lock
 
+    // (The output may not be open yet while an opening ahead is pending.)
     void Unplug()
     {
-        if (!g_output)
-            return;
-        SDL_LockAudioDevice(g_output);
+        if (g_output)
+            SDL_LockAudioDevice(g_output);
         if (current == this)
             current = nullptr;
-        SDL_UnlockAudioDevice(g_output);
+        if (g_output)
+            SDL_UnlockAudioDevice(g_output);
     }
 
     bool IsCurrent() const
@@ -196,6 +200,16 @@ struct TMediaPlayer::Device
         return is;
     }
     bool Running() const { return started && !paused && !ended && IsCurrent(); }
+    bool Drained() const { return track->Drained(); }
+
+    // The length, once the decoder has told it (a track opened ahead may still be waiting
+    // for its decoder's first sound).
+    qint64 LengthMs()
+    {
+        if (lengthMs == kLengthToCome)
+            lengthMs = track->LengthMs().value_or(kLengthToCome);
+        return lengthMs == kLengthToCome ? -1 : lengthMs;
+    }
 
     qint64 PlayedMs() const
     {
@@ -216,9 +230,9 @@ struct TMediaPlayer::Device
 
     void NoticeEnd()
     {
-        if (!Running() || !track->Drained())
+        if (!Running() || !Drained())
             return;
-        endMs = lengthMs >= 0 ? lengthMs : PlayedMs();
+        endMs = LengthMs() >= 0 ? LengthMs() : PlayedMs();
         ended = true;
     }
 
@@ -239,7 +253,8 @@ struct TMediaPlayer::Device
     }
 
     std::shared_ptr<const TTrackFile> file;
-    std::unique_ptr<TDecodedTrack> track;
+    std::unique_ptr<TDecodedTrack> track; // replaced under the output's lock
+    static constexpr qint64 kLengthToCome = -2;
     qint64 lengthMs;
     bool started = false;
     bool paused = false; // read by the output's thread under its lock
@@ -291,7 +306,7 @@ struct TMusicAhead::Job
 };
 
 TMusicAhead::TMusicAhead(TWorkers &workers, const QString &fileName)
-    : m_job(std::make_unique<Job>(Job{fileName, TJob<TLoadedMusic>(workers, [fileName] { return loadMusic(fileName); })}))
+    : m_job(std::make_unique<Job>(Job{fileName, TJob<TLoadedMusic>(workers, [fileName] { return loadMusic(fileName, false); })}))
 {
 }
 
@@ -317,14 +332,14 @@ void TMediaPlayer::Open(TMusicAhead *ahead)
         const std::unique_ptr<TMusicAhead::Job> job = std::move(ahead->m_job);
         loaded = job->opening.Take();
     } else {
-        loaded = loadMusic(m_fileName);
+        loaded = loadMusic(m_fileName, true);
     }
     if (loaded.error)
         std::rethrow_exception(loaded.error);
     m_device = std::make_unique<Device>(std::move(loaded.file), std::move(loaded.track));
 }
 
-// A device whose decoder failed is closed, and the failure raised.
+// A device whose opening or decoder failed is closed, and the failure raised.
 void TMediaPlayer::CheckDevice() const
 {
     try {
@@ -346,7 +361,7 @@ void TMediaPlayer::Play()
         return; // already at its end, and nothing rewinds
     if (d.Running())
         return;
-    if (d.lengthMs == 0) {
+    if (d.LengthMs() == 0) {
         // Nothing to play: at its end at once.
         d.started = d.ended = true;
         d.endMs = 0;
@@ -404,7 +419,7 @@ qint64 TMediaPlayer::Position() const
         return 0;
     // The end is reported once the output has played the track out.
     const qint64 ms = d.PlayedMs();
-    return d.lengthMs > 0 ? qMin(ms, d.lengthMs - 1) : ms;
+    return d.LengthMs() > 0 ? qMin(ms, d.LengthMs() - 1) : ms;
 }
 
 qint64 TMediaPlayer::Length() const
@@ -414,5 +429,5 @@ qint64 TMediaPlayer::Length() const
     CheckDevice();
     Device &d = *m_device;
     d.NoticeEnd();
-    return d.ended ? d.endMs : d.lengthMs;
+    return d.ended ? d.endMs : d.LengthMs();
 }

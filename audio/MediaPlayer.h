@@ -26,8 +26,9 @@ public:
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
 
     // Closes an open device, then opens FileName; EMCIDeviceError on failure (nothing open).
-    // When `ahead` began opening that same file, what it opened is taken (and what the
-    // opening met is raised here).
+    // When `ahead` began opening that same file, what it opened is taken, without waiting
+    // for it: until its opening has finished the track plays silence, at position 0 and of
+    // unknown length (-1), and what the opening met is raised by the first call after it.
     void Open(TMusicAhead *ahead = nullptr);
 
     // Starts playing from the current position and returns at once.

@@ -108,7 +108,7 @@ QByteArray CheckWaveFormat(const QByteArray &fmt)
     }
 }
 
-// Walks the chunks as the mixer's WAVE reader does (from offset 12, each chunk's length as
+// Walks the chunks as a WAVE reader does (from offset 12, each chunk's length as
 // written, no padding; a chunk of length 0 or the end of the file ends the walk) and checks
 // every chunk it would read: each format chunk, and the chunks it reads whole.
 QByteArray CheckWave(QFile &file)
@@ -161,7 +161,7 @@ quint64 ExtendedToRate(const char *p)
     return quint64(std::ldexp(double(mantissa), exponent - 63));
 }
 
-// Walks the chunks as the mixer's AIFF reader does (each chunk padded to an even length,
+// Walks the chunks as an AIFF reader does (each chunk padded to an even length,
 // until the end of the file) and checks every common chunk and the chunks it reads whole.
 QByteArray CheckAiff(QFile &file, const QByteArray &head)
 {
@@ -225,7 +225,7 @@ QByteArray CheckFlac(QFile &file, const QByteArray &head)
         return Refuse("FLAC", "tag of " + QByteArray::number(tag) + " bytes");
     if (!file.seek(tag) || file.read(4) != "fLaC")
         return Refuse("FLAC", "no FLAC signature");
-    // The stream information block comes first; the mixer sets up its conversion from it.
+    // The stream information block comes first; the reader sets up its conversion from it.
     const QByteArray info = file.read(4 + 34);
     if (info.size() < 38 || (info[0] & 0x7F) != 0)
         return Refuse("FLAC", "no stream information");
@@ -315,7 +315,7 @@ TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head)
         return TMusicKind::Mp3;
     if (modules.contains(ext))
         return TMusicKind::Module;
-    // By the first bytes, as the mixer looks at them.
+    // By the first bytes.
     if (head.size() < 12)
         return TMusicKind::Unknown;
     if ((head.startsWith("RIFF") && head.mid(8, 4) == "WAVE") || head.startsWith("FORM"))

@@ -3,6 +3,8 @@
 #include "content/ContentFormat.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 // The command line: the command, its options and its arguments.
@@ -90,8 +92,30 @@ QString FindPlayer()
     return usable(built) ? built : QString();
 }
 
+QString FindDecoder(const QString &player)
+{
+    const QString fromEnv = qEnvironmentVariable("VORNELLE_DECODER");
+    if (!fromEnv.isEmpty())
+        return QFileInfo(fromEnv).isExecutable() ? QFileInfo(fromEnv).absoluteFilePath() : QString();
+    if (player.isEmpty())
+        return {};
+    const QDir dir = QFileInfo(player).absoluteDir();
+    for (const QString &name : {QStringLiteral("vornelle-decode"), QStringLiteral(".vornelle/vornelle-decode")}) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
 int RunDiscTool(const QStringList &args, TToolOutput &output)
 {
+    // check plays each track through the player's own decoder.
+    if (qEnvironmentVariableIsEmpty("VORNELLE_DECODER")) {
+        const QString decoder = FindDecoder(FindPlayer());
+        if (!decoder.isEmpty())
+            qputenv("VORNELLE_DECODER", QFile::encodeName(decoder));
+    }
     TDiscTool tool(output);
     return tool.Run(args);
 }

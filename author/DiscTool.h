@@ -17,3 +17,6 @@ int RunDiscTool(const QStringList &args, TToolOutput &output);
 // Where preview finds the player: VORNELLE_PLAYER, else "vornelle" beside this tool, else the
 // player this tool was built with. Empty when none is an executable file.
 QString FindPlayer();
+// The music decoder that goes with a player: VORNELLE_DECODER, else vornelle-decode beside the
+// player or in its support folder; empty when there is none.
+QString FindDecoder(const QString &player);

@@ -119,6 +119,17 @@ TPackResult TPacker::Run()
         fail(QStringLiteral("%1 is not a program of this system (no ELF file)").arg(m_o.Player));
         return m_r;
     }
+    // So is the decoder: it may be the one in the support folder, which goes below.
+    if (m_o.Decoder.isEmpty() || !QFileInfo(m_o.Decoder).isFile()) {
+        fail(QStringLiteral("the music decoder (vornelle-decode) is not found beside the player: give it with --decoder"));
+        return m_r;
+    }
+    QFile decoder(m_o.Decoder);
+    const QByteArray decoderBytes = decoder.open(QIODevice::ReadOnly) ? decoder.readAll() : QByteArray();
+    if (!decoderBytes.startsWith("\x7f" "ELF")) {
+        fail(QStringLiteral("%1 is not a program of this system (no ELF file)").arg(m_o.Decoder));
+        return m_r;
+    }
 
     m_support = m_disc + QLatin1String(kSupportFolder) + QLatin1Char('/');
     if (QFileInfo::exists(m_support) && !QDir(m_support).removeRecursively()) {
@@ -126,17 +137,23 @@ TPackResult TPacker::Run()
         return m_r;
     }
     const QString target = m_disc + QStringLiteral("vornelle");
+    const QString decoderTarget = m_support + QStringLiteral("vornelle-decode");
     std::map<QString, QString> libs;
     QByteArray interp;
-    const bool ok = needs(m_o.Player, libs) && run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp)
+    const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs)
+                    && run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp)
                     && writeFile(target, playerBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target})
-                    && setRunPath(target, QStringLiteral("$ORIGIN/.vornelle/lib")) && addPlugins(libs) && addLibraries(libs)
+                    && setRunPath(target, QStringLiteral("$ORIGIN/.vornelle/lib"))
+                    && writeFile(decoderTarget, decoderBytes, kRunnable)
+                    && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), decoderTarget})
+                    && setRunPath(decoderTarget, QStringLiteral("$ORIGIN/lib")) && addPlugins(libs) && addLibraries(libs)
                     && writeFile(m_disc + QStringLiteral("qt.conf"), kQtConf, kReadable)
                     && addTranslations() && addFonts() && addSoundFont();
     if (!ok)
         return m_r;
     m_interpreter = QString::fromLocal8Bit(interp).trimmed();
+    m_elves.prepend(decoderTarget);
     m_elves.prepend(target);
     if (!addAutorun() || !addVolumeInfo())
         return m_r;
@@ -146,7 +163,7 @@ TPackResult TPacker::Run()
         return m_r;
     m_r.Report.prepend(QStringLiteral("glibc needed: %1 or later (the highest GLIBC_ symbol version of the packed files)")
                            .arg(glibc.isEmpty() ? QStringLiteral("any") : glibc));
-    m_r.Report.prepend(QStringLiteral("packed %1: player %2 MiB, libraries %3 (%4 MiB), plugins %5 MiB, fonts %6 MiB, sound font %7 MiB; disc %8 MiB")
+    m_r.Report.prepend(QStringLiteral("packed %1: player %2 MiB, decoder %9 MiB, libraries %3 (%4 MiB), plugins %5 MiB, fonts %6 MiB, sound font %7 MiB; disc %8 MiB")
                            .arg(m_o.Disc)
                            .arg(sizeOf(target) / 1048576.0, 0, 'f', 1)
                            .arg(libs.size())
@@ -154,7 +171,8 @@ TPackResult TPacker::Run()
                            .arg(sizeOf(m_support + QStringLiteral("plugins")) / 1048576.0, 0, 'f', 1)
                            .arg(sizeOf(m_support + QStringLiteral("fonts")) / 1048576.0, 0, 'f', 1)
                            .arg(sizeOf(m_support + QStringLiteral("sf2")) / 1048576.0, 0, 'f', 1)
-                           .arg(sizeOf(m_disc) / 1048576.0, 0, 'f', 1));
+                           .arg(sizeOf(m_disc) / 1048576.0, 0, 'f', 1)
+                           .arg(sizeOf(decoderTarget) / 1048576.0, 0, 'f', 1));
     if (!m_o.Iso.isEmpty() && !makeIso())
         return m_r;
     m_r.Ok = true;

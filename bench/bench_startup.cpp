@@ -1,5 +1,7 @@
 // Start-up of the player on the sample disc, from process start to the first painted frame,
-// and its peak memory, against a minimal Qt program that shows a frameless window with the
+// its peak memory there, and when its music is first heard (the first block of the track
+// taken by the sound output; the track is decoded by a decoder process started beside the
+// window), against a minimal Qt program that shows a frameless window with the
 // same background picture. Each run is a fresh process (this program again, in one of two
 // roles); the medians of several runs are compared. The player runs twice per round: once on
 // a copy of the disc whose only music is an OGG file, once on one whose only music is MIDI,
@@ -11,7 +13,9 @@
 // Runs on the offscreen platform unless DISPLAY is set. The MIDI run needs a General MIDI
 // sound font (Debian: timgm6mb-soundfont).
 
+#include "app/BackgroundMusic.h"
 #include "app/Unit1.h"
+#include "audio/MediaPlayer.h"
 #include "content/MenuFile.h"
 #include "forms/U_Info.h"
 #include "forms/Unit2.h"
@@ -27,12 +31,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -47,25 +53,31 @@ namespace {
 
 constexpr int kRuns = 7;
 
-// Reports the moment the watched window has painted for the first time, and ends the
-// process there: what comes after the first frame is not start-up.
+// Reports the moment the watched window has painted for the first time, then calls `then`
+// (by default, ends the process: what comes after the first frame is not start-up).
 class FirstPaint final : public QObject
 {
 public:
+    std::function<void()> then = [] { std::_Exit(0); };
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const bool painted = event->type() == QEvent::Paint;
         const bool result = QObject::eventFilter(watched, event);
-        if (painted) {
+        if (painted && !m_seen) {
+            m_seen = true;
             // Let this paint reach the screen before the clock stops.
-            QMetaObject::invokeMethod(this, [] {
+            QMetaObject::invokeMethod(this, [this] {
                 std::printf("painted %lld %ld\n", MonotonicNs(), PeakKiB());
                 std::fflush(stdout);
-                std::_Exit(0);
+                then();
             }, Qt::QueuedConnection);
         }
         return result;
     }
+
+private:
+    bool m_seen = false;
 };
 
 int runPlayer(int argc, char **argv, const QString &disc)
@@ -89,6 +101,22 @@ int runPlayer(int argc, char **argv, const QString &disc)
     auto info = std::make_unique<TF_Info>();
     F_Info = info.get();
     FirstPaint watch;
+    // Then waits for the music to be heard: its position moves once the output has taken the
+    // track's first block (-1 when that takes more than 10 s).
+    QTimer poll;
+    QElapsedTimer waited;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const bool heard = form1->Music().MP().IsOpen() && form1->Music().MP().Position() > 0;
+        if (!heard && waited.elapsed() < 10000)
+            return;
+        std::printf("heard %lld\n", heard ? MonotonicNs() : -1LL);
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    watch.then = [&] {
+        waited.start();
+        poll.start(1);
+    };
     form1->installEventFilter(&watch);
     form1->show();
     return app.exec();
@@ -128,6 +156,7 @@ struct Sample
 {
     double ms = 0;
     long kib = 0;
+    double heardMs = -1; // after the first frame; the player's runs only
 };
 
 // A copy of the disc whose menu lists only the music files whose names end in suffix: the
@@ -184,6 +213,11 @@ bool sample(const char *self, const char *role, const std::string &disc, Sample 
         return false;
     out.ms = double(painted - started) / 1e6;
     out.kib = kib;
+    long long heard = 0;
+    const size_t at = output.find("heard ");
+    out.heardMs = at != std::string::npos && std::sscanf(output.c_str() + at, "heard %lld", &heard) == 1 && heard > 0
+                      ? double(heard - painted) / 1e6
+                      : -1;
     return true;
 }
 
@@ -245,6 +279,9 @@ int main(int argc, char **argv)
     if (!std::getenv("DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The build's decoder, beside the build's player.
+    const std::string decoder = self.substr(0, self.rfind('/')) + "/../disc/vornelle-decode";
+    setenv("VORNELLE_DECODER", decoder.c_str(), 0);
 
     QTemporaryDir discs;
     const QString oggDisc = discs.filePath(QStringLiteral("ogg")) + QLatin1Char('/');
@@ -261,9 +298,10 @@ int main(int argc, char **argv)
         std::string disc;
         std::vector<double> ms;
         std::vector<long> kib;
+        std::vector<double> heardMs;
     };
-    Kind kinds[] = {{"player, OGG first", oggDisc.toStdString(), {}, {}},
-                    {"player, MIDI first", midiDisc.toStdString(), {}, {}}};
+    Kind kinds[] = {{"player, OGG first", oggDisc.toStdString(), {}, {}, {}},
+                    {"player, MIDI first", midiDisc.toStdString(), {}, {}, {}}};
     std::vector<double> minimalMs;
     std::vector<long> minimalKib;
     Sample s;
@@ -285,6 +323,7 @@ int main(int argc, char **argv)
                 return 1;
             kind.ms.push_back(s.ms);
             kind.kib.push_back(s.kib);
+            kind.heardMs.push_back(s.heardMs);
         }
         if (!sample(self.c_str(), "--minimal", disc, s))
             return 1;
@@ -303,6 +342,9 @@ int main(int argc, char **argv)
                     kind.name, pMs, pKib / 1024.0, pMs / mMs, double(pKib) / double(mKib),
                     &kind == &kinds[0] ? " (aim <= 1.3)" : " (the sound font's share)");
     }
+    std::printf("music heard after the first frame (median of %d; -1: not within 10 s):\n", kRuns);
+    for (const Kind &kind : kinds)
+        std::printf("  %-19s %8.1f ms   (aim <= 200)\n", kind.name, median(kind.heardMs));
 
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("small.vnlm"));

@@ -132,12 +132,18 @@ bool decodeModule(const TDecodeRequest &request, const TStreamSink &sink)
 }
 
 // The sound fonts come as open descriptors, named "fd:N" to the synthesizer's loader, which
-// reads them through these (nothing is opened by name).
+// reads them through these (nothing is opened by name). The loader reads a font's headers a
+// few bytes at a time: each handle reads ahead a block of its own, by position, so that the
+// handles of one font never move each other.
 struct TFontFile
 {
     int fd;
-    off_t at;
+    off_t at = 0;
+    off_t bufferAt = 0; // where the buffer's bytes come from
+    std::vector<char> buffer;
 };
+
+constexpr std::size_t kFontReadAhead = 64 * 1024;
 
 void *fontOpen(const char *name)
 {
@@ -148,7 +154,7 @@ void *fontOpen(const char *name)
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0)
         return nullptr;
-    return new TFontFile{fd, 0};
+    return new TFontFile{fd, 0, 0, {}};
 }
 
 int fontRead(void *buf, fluid_long_long_t count, void *handle)
@@ -156,14 +162,38 @@ int fontRead(void *buf, fluid_long_long_t count, void *handle)
     auto *f = static_cast<TFontFile *>(handle);
     auto *to = static_cast<char *>(buf);
     while (count > 0) {
-        const ssize_t n = pread(f->fd, to, std::size_t(count), f->at);
-        if (n < 0 && errno == EINTR)
+        const off_t inBuffer = f->at - f->bufferAt;
+        if (inBuffer >= 0 && inBuffer < off_t(f->buffer.size())) {
+            const auto n = std::min<fluid_long_long_t>(count, fluid_long_long_t(f->buffer.size()) - inBuffer);
+            std::memcpy(to, f->buffer.data() + inBuffer, std::size_t(n));
+            f->at += off_t(n);
+            to += n;
+            count -= n;
             continue;
-        if (n <= 0)
+        }
+        if (count >= fluid_long_long_t(kFontReadAhead)) {
+            // Sample data: straight into the caller's memory.
+            const ssize_t n = pread(f->fd, to, std::size_t(count), f->at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return FLUID_FAILED;
+            f->at += n;
+            to += n;
+            count -= n;
+            continue;
+        }
+        f->buffer.resize(kFontReadAhead);
+        ssize_t n;
+        do {
+            n = pread(f->fd, f->buffer.data(), kFontReadAhead, f->at);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            f->buffer.clear();
             return FLUID_FAILED;
-        f->at += n;
-        to += n;
-        count -= n;
+        }
+        f->buffer.resize(std::size_t(n));
+        f->bufferAt = f->at;
     }
     return FLUID_OK;
 }

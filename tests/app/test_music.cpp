@@ -1,5 +1,6 @@
 #include "ContentBytes.h"
 #include "DamagedWaves.h"
+#include "DecoderChildren.h"
 #include "DiscFixture.h"
 #include "FormParts.h"
 #include "TestMain.h"
@@ -13,10 +14,12 @@
 #include "desktop/U_Blend.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 #include <QtEndian>
 
+#include <csignal>
 #include <cmath>
 #include <memory>
 
@@ -192,6 +195,9 @@ private slots:
         const QString name = track(*form, QString::fromUtf8("krótki.wav"));
         QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(' ')));
         QCOMPARE(form->Music().MP().FileName(), name);
+        // The track of the start-up was opened ahead: its length comes with its decoder's
+        // first sound, after the window's first frame.
+        QTRY_VERIFY(form->Music().MP().Length() > 0);
         for (int round = 0; round < 3; ++round) {
             QVERIFY(form->Music().MP().Length() > 0);
             // While it plays, a tick leaves it alone.
@@ -228,6 +234,7 @@ private slots:
         auto form = start(disc, false);
         const QString empty = track(*form, QStringLiteral("empty.ogg"));
         const QString longTrack = track(*form, QStringLiteral("long.wav"));
+        QTRY_VERIFY(form->Music().MP().Length() >= 0);
         for (int tick = 0; tick < 200 && form->Music().MP().FileName() == empty; ++tick) {
             QCOMPARE(form->Music().MP().Length(), qint64(0));
             QCOMPARE(form->Music().MP().Position(), qint64(0));
@@ -358,7 +365,8 @@ private slots:
             setMusic(disc, {{name, bytes}});
         auto form = start(disc);
         QCOMPARE(form->Music().MusicList().size(), 1);
-        QCOMPARE(m_boxes.size(), 1);
+        // What the decoder refuses at the start-up comes with the first tick after it.
+        QTRY_COMPARE(m_boxes.size(), 1);
         QVERIFY(form->Music().MP().FileName().isEmpty());
         QVERIFY(!form->Music().MP().IsOpen());
         QTest::qWait(300); // about nine ticks
@@ -371,6 +379,71 @@ private slots:
         QVERIFY(form->Music().MP().FileName().isEmpty());
         QTest::qWait(300);
         QCOMPARE(m_boxes.size(), 2);
+    }
+
+    // Whatever makes a track's decoder fail (a crash of the real decoder on a damaged module,
+    // a crash, hang or kill while a track plays): one box with the file's text (the error
+    // handler ends it with a full stop), the music off,
+    // a window whose event loop never stops turning, and the next good track plays when the
+    // music is switched on again.
+    void decoderFailure_data()
+    {
+        QTest::addColumn<int>("signal"); // 0: the damaged module itself at start-up
+        QTest::addColumn<QString>("text");
+        QTest::newRow("damaged module") << 0 << QStringLiteral("Module file is damaged.");
+        QTest::newRow("crash while playing") << int(SIGSEGV) << QStringLiteral("Music file is damaged.");
+        QTest::newRow("hang while playing") << int(SIGSTOP) << QStringLiteral("Music file is damaged.");
+        QTest::newRow("killed while playing") << int(SIGKILL) << QStringLiteral("Music file is damaged.");
+    }
+    void decoderFailure()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, text);
+        DiscFixture disc;
+        if (signal == 0)
+            setMusic(disc, {{"zepsuty.s3m", fixture("damaged.s3m")}});
+        else
+            setMusic(disc, {{"długi.wav", toneWav(30000)}});
+        auto form = start(disc);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+        // The event loop's longest pause while the failure is found out.
+        QElapsedTimer sinceBeat;
+        qint64 longestPause = 0;
+        QTimer heartbeat;
+        connect(&heartbeat, &QTimer::timeout, [&] {
+            longestPause = qMax(longestPause, sinceBeat.restart());
+        });
+        sinceBeat.start();
+        heartbeat.start(10);
+
+        if (signal != 0) {
+            QTRY_VERIFY(form->Music().MP().Position() > 100);
+            const QList<pid_t> decoders = DecoderChildren();
+            QCOMPARE(decoders.size(), 1);
+            QCOMPARE(kill(decoders[0], signal), 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 1, 15000);
+        QCOMPARE(m_boxes[0], text);
+        QVERIFY(form->Music().MP().FileName().isEmpty());
+        QVERIFY(!form->Music().MP().IsOpen());
+        QTest::qWait(200);
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(form->isVisible());
+        heartbeat.stop();
+        // The decoder's silence is waited for on a thread of its own: a pause of the window
+        // as long as that wait (2 s) would show here.
+        QVERIFY2(longestPause < 1000, qPrintable(QString::number(longestPause)));
+        QTRY_VERIFY(DecoderChildren().isEmpty());
+
+        // The next good track: the damaged module replaced, or the same file played anew.
+        if (signal == 0)
+            disc.Write(QStringLiteral("Muzyka/zepsuty.s3m"), fixture("tune.mod"));
+        command(*form, cmdMusic);
+        QVERIFY(form->Music().MP().IsOpen());
+        QTRY_VERIFY(form->Music().MP().Position() > 100);
+        QCOMPARE(m_boxes.size(), 1);
     }
 };
 

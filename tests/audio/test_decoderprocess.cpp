@@ -1,6 +1,7 @@
 #include "TestMain.h"
 
 #include "DamagedWaves.h"
+#include "DecoderChildren.h"
 #include "audio/MediaPlayer.h"
 #include "stream/DecodedStream.h"
 
@@ -34,28 +35,6 @@ QByteArray toneWav(int seconds)
     for (int i = 0; i < samples; ++i)
         qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)), data + 2 * i);
     return wave;
-}
-
-// The decoder processes this process has started and not yet reaped.
-QList<pid_t> decoders()
-{
-    QList<pid_t> found;
-    const QString self = QString::number(getpid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        const qsizetype open = line.indexOf('(');
-        if (close < 0 || open < 0)
-            continue;
-        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest[1] == self.toLatin1() && rest[0] != "Z"
-            && line.mid(open + 1, close - open - 1) == "vornelle-decode")
-            found += pid_t(entry.toInt());
-    }
-    return found;
 }
 
 // The failure a call on the open player raises, if any.
@@ -143,7 +122,7 @@ private slots:
         mp.Open();
         mp.Play();
         QTRY_VERIFY(mp.Position() > 100);
-        const QList<pid_t> running = decoders();
+        const QList<pid_t> running = DecoderChildren();
         QCOMPARE(running.size(), 1);
         QCOMPARE(kill(running[0], signal), 0);
         std::optional<QByteArray> failure;
@@ -152,7 +131,7 @@ private slots:
         QCOMPARE(*failure, QByteArray("Music file is damaged"));
         QVERIFY(!mp.IsOpen());
         QCOMPARE(mp.Position(), qint64(0));
-        QTRY_VERIFY(decoders().isEmpty());
+        QTRY_VERIFY(DecoderChildren().isEmpty());
 
         mp.SetFileName(fixture("tone.ogg"));
         mp.Open();
@@ -209,7 +188,7 @@ private slots:
             const auto restore = decoderProgram(silent);
             QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, mp.Open());
             QVERIFY(!mp.IsOpen());
-            QVERIFY(decoders().isEmpty());
+            QVERIFY(DecoderChildren().isEmpty());
         }
         {
             const auto restore = decoderProgram(QStringLiteral("/no/such/vornelle-decode"));

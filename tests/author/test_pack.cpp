@@ -118,20 +118,27 @@ private slots:
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/lib/libQt6Core.so.6"}).trimmed(), QByteArray("$ORIGIN"));
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/plugins/platforms/libqxcb.so"}).trimmed(),
                  QByteArray("$ORIGIN/../../lib"));
-        for (const char *lib : {"libQt6Widgets.so.6", "libQt6XcbQpa.so.6", "libSDL2_mixer-2.0.so.0", "libjpeg.so.62", "libstdc++.so.6",
-                                "libxcb-icccm.so.4", "libxkbcommon-x11.so.0"})
+        // The music decoder, in the support folder, with the decoders' libraries beside the rest.
+        QVERIFY(QFileInfo(disc + "/.vornelle/vornelle-decode").isExecutable());
+        QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/vornelle-decode"}).trimmed(), QByteArray("$ORIGIN/lib"));
+        QVERIFY2(out.out.contains(", decoder "), out.out.constData());
+        for (const char *lib : {"libQt6Widgets.so.6", "libQt6XcbQpa.so.6", "libSDL2-2.0.so.0", "libjpeg.so.62", "libstdc++.so.6",
+                                "libxcb-icccm.so.4", "libxkbcommon-x11.so.0", "libsndfile.so.1", "libmodplug.so.1",
+                                "libfluidsynth.so.3", "libseccomp.so.2"})
             QVERIFY2(QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
         for (const char *lib : {"libc.so.6", "libm.so.6", "libX11.so.6", "libxcb.so.1", "libGLX.so.0"})
             QVERIFY2(!QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
         // Every bundled library resolves, and only from the bundle or what is left to the system.
-        const QString ldd = QString::fromLocal8Bit(tool("ldd", {disc + "/.vornelle/plugins/platforms/libqxcb.so"}));
-        QVERIFY2(!ldd.contains("not found"), qPrintable(ldd));
-        for (const QString &line : ldd.split('\n')) {
-            const QString soname = line.trimmed().section(' ', 0, 0);
-            const QString path = line.section(QStringLiteral("=> "), 1).section(QStringLiteral(" ("), 0, 0);
-            if (line.contains("=> /") && !LeftToSystem(soname))
-                QVERIFY2(QFileInfo(path).canonicalFilePath().startsWith(QFileInfo(disc).canonicalFilePath() + "/.vornelle/lib/"),
-                         qPrintable(line));
+        for (const char *elf : {"/.vornelle/plugins/platforms/libqxcb.so", "/.vornelle/vornelle-decode"}) {
+            const QString ldd = QString::fromLocal8Bit(tool("ldd", {disc + elf}));
+            QVERIFY2(!ldd.contains("not found"), qPrintable(ldd));
+            for (const QString &line : ldd.split('\n')) {
+                const QString soname = line.trimmed().section(' ', 0, 0);
+                const QString path = line.section(QStringLiteral("=> "), 1).section(QStringLiteral(" ("), 0, 0);
+                if (line.contains("=> /") && !LeftToSystem(soname))
+                    QVERIFY2(QFileInfo(path).canonicalFilePath().startsWith(QFileInfo(disc).canonicalFilePath() + "/.vornelle/lib/"),
+                             qPrintable(line));
+            }
         }
         QVERIFY(QFileInfo(disc + "/.vornelle/plugins/xcbglintegrations").isDir());
         QVERIFY(QFileInfo(disc + "/.vornelle/translations/qtbase_pl.qm").isFile());
@@ -160,7 +167,7 @@ private slots:
         QVERIFY2(rr.contains("'/.vornelle/lib/libQt6Core.so.6'"), qPrintable(rr));
         const QString joliet = QString::fromLocal8Bit(
             tool("xorriso", {"-rockridge", "off", "-joliet", "on", "-indev", iso, "-find", "/", "-name", "*.*"}));
-        QVERIFY2(joliet.contains("'/.vornelle/lib/libSDL2_mixer-2.0.so.0'"), qPrintable(joliet));
+        QVERIFY2(joliet.contains("'/.vornelle/lib/libSDL2-2.0.so.0'"), qPrintable(joliet));
         QVERIFY2(joliet.contains("'/.xdg-volume-info'"), qPrintable(joliet));
     }
 

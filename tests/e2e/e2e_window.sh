@@ -28,6 +28,20 @@ done
 [ "$(window_at $((WX + 320)) $((WY + 200)))" = "$win" ] || fail "point inside the mask is not the window's"
 echo "window ok"
 
+# The music plays from a decoder process of the player's own; the player's process maps no
+# music decoder (the sound server's client library may bring the sound file library along).
+decoder=""
+for _ in $(seq 1 50); do
+  decoder=$(children_named "$PLAYER_PID" vornelle-decode | head -n1)
+  [ -n "$decoder" ] && break
+  sleep 0.1
+done
+[ -n "$decoder" ] || fail "no decoder process started for the music; log: $(cat "$WORK/player.log")"
+if grep -E '/lib(modplug|fluidsynth|SDL2_mixer|instpatch|vorbisfile|opusfile)[^/]*$' "/proc/$PLAYER_PID/maps"; then
+  fail "the player maps a music decoder"
+fi
+echo "music decoder ok"
+
 # Hover and press on a button change its picture on screen (first button at 44,334).
 bx=$((WX + 44 + 28)); by=$((WY + 334 + 50))
 normal=$(pixel "$bx" "$by")

@@ -110,6 +110,18 @@ run_player() {
   PIDS+=("$PLAYER_PID")
 }
 
+# The process ids of $1's children whose command is $2 (zombies included).
+children_named() {
+  local parent=$1 name=$2 stat rest fields
+  for stat in /proc/[0-9]*/stat; do
+    rest=$(cat "$stat" 2>/dev/null) || continue
+    case "$rest" in *"($name) "*) ;; *) continue ;; esac
+    read -r -a fields <<<"${rest##*) }"
+    [ "${fields[1]}" = "$parent" ] && basename "$(dirname "$stat")"
+  done
+  return 0
+}
+
 # The player's visible window id, waiting up to 10 s.
 wait_window() {
   local id=""

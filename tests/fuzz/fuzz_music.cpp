@@ -1,9 +1,11 @@
 // The music opening path on bytes: a track named by the disc, opened and played for a moment
-// through the real player, so that the mixer and every decoder below it read the file. A
-// crash or an arithmetic trap anywhere below counts as much as one in our code.
+// through the real player, which checks it and hands it to a decoder process (vornelle-decode,
+// built with the same sanitizers) to read. The decoder may crash, hang or send anything: the
+// player must only ever fail the track with a message. A crash or an arithmetic trap in the
+// player's process counts as a finding.
 //
-// The first byte of an input chooses the file's extension (the mixer picks its reader by the
-// extension first, by the first bytes otherwise); the rest is the file.
+// The first byte of an input chooses the file's extension (the player picks a file's reader
+// by its extension first, by its first bytes otherwise); the rest is the file.
 
 #include "FuzzCheck.h"
 
@@ -29,11 +31,14 @@ QString g_dir;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    // SDL's disk driver into nothing, a buffer every two milliseconds: the mixer decodes
-    // about twenty times faster than it would play, and no sound device is needed.
+    // SDL's disk driver into nothing, a buffer every two milliseconds: the output takes the
+    // decoded sound about twenty times faster than it would play, and no sound device is
+    // needed.
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     setenv("SDL_DISKAUDIODELAY", "2", 1);
+    // The decoder of this build, unless the caller names another.
+    setenv("VORNELLE_DECODER", VORNELLE_DECODER_BUILT, 0);
     g_dir = QDir::tempPath() + QStringLiteral("/vornelle-fuzz-music-") + QString::number(getpid());
     QDir().mkpath(g_dir);
     return 0;
@@ -57,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         mp.Open();
         FUZZ_CHECK(mp.IsOpen());
         mp.Play();
-        // A moment of decoding in the mixer's thread, then as the poll does.
+        // A moment of playing, then as the poll does.
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 20 && mp.Position() != mp.Length())
