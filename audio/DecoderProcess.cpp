@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -44,6 +46,32 @@ constexpr int kHandOverFloor = 64;
 int dupAbove(int fd)
 {
     return fcntl(fd, F_DUPFD_CLOEXEC, kHandOverFloor);
+}
+
+// The dynamic loader a program names (its PT_INTERP); empty for anything else.
+QByteArray elfInterpreter(const QByteArray &program)
+{
+    QFile file(QFile::decodeName(program));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    Elf64_Ehdr header;
+    if (file.read(reinterpret_cast<char *>(&header), sizeof header) != sizeof header
+        || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64
+        || header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum > 256)
+        return {};
+    for (int i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr entry;
+        if (!file.seek(qint64(header.e_phoff) + qint64(i) * qint64(sizeof entry))
+            || file.read(reinterpret_cast<char *>(&entry), sizeof entry) != sizeof entry)
+            return {};
+        if (entry.p_type != PT_INTERP || entry.p_filesz == 0 || entry.p_filesz > 4096 || !file.seek(qint64(entry.p_offset)))
+            continue;
+        QByteArray path = file.read(qint64(entry.p_filesz));
+        if (path.endsWith('\0'))
+            path.chop(1);
+        return path.startsWith('/') ? path : QByteArray();
+    }
+    return {};
 }
 
 } // namespace
@@ -316,6 +344,15 @@ TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_A
             posix_spawn_file_actions_adddup2(&actions, handed[i], target);
     }
     int spawned = handedAll ? posix_spawn(&m->pid, program.constData(), &actions, nullptr, argv.data(), environ) : EMFILE;
+    if (spawned == EACCES || spawned == EPERM) {
+        // A disc mounted without execute permission, or burned without the decoder's mode: as
+        // the player itself, it is started through the dynamic loader it names.
+        QByteArray loader = elfInterpreter(program);
+        if (!loader.isEmpty()) {
+            argv.insert(argv.begin(), loader.data());
+            spawned = posix_spawn(&m->pid, loader.constData(), &actions, nullptr, argv.data(), environ);
+        }
+    }
     posix_spawn_file_actions_destroy(&actions);
     closeAll(handed);
     if (spawned != 0) {

@@ -203,6 +203,23 @@ private slots:
         QVERIFY(mp.IsOpen());
     }
 
+    // A decoder without its execute bit (a disc burned without the mode, or mounted without
+    // execute permission) is started through the dynamic loader it names.
+    void decoderWithoutExecuteBit()
+    {
+        const QString copy = m_dir.filePath(QStringLiteral("vornelle-decode"));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(qEnvironmentVariable("VORNELLE_DECODER"), copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const auto restore = decoderProgram(copy);
+        TMediaPlayer mp;
+        mp.SetFileName(fixture("tone.ogg"));
+        mp.Open();
+        mp.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(mp.Position() == mp.Length(), 10000);
+        QVERIFY(mp.Length() > 0);
+    }
+
     // While each kind of music plays, this process holds none of the decoders' libraries. The
     // sound server's client library (when SDL's build links it) brings the sound file library
     // for its own sample cache; it may be mapped only with it.
