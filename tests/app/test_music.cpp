@@ -388,20 +388,31 @@ private slots:
     // music is switched on again.
     void decoderFailure_data()
     {
-        QTest::addColumn<int>("signal"); // 0: the damaged module itself at start-up
+        QTest::addColumn<QByteArray>("module"); // a damaged module, played from the start-up
+        QTest::addColumn<int>("signal");        // else: a long track whose decoder gets this
         QTest::addColumn<QString>("text");
-        QTest::newRow("damaged module") << 0 << QStringLiteral("Module file is damaged.");
-        QTest::newRow("crash while playing") << int(SIGSEGV) << QStringLiteral("Music file is damaged.");
-        QTest::newRow("hang while playing") << int(SIGSTOP) << QStringLiteral("Music file is damaged.");
-        QTest::newRow("killed while playing") << int(SIGKILL) << QStringLiteral("Music file is damaged.");
+        // The module library crashes on it.
+        QTest::newRow("crash: damaged module") << QByteArray("damaged.s3m") << 0 << QStringLiteral("Module file is damaged.");
+        // Its samples ask for 1.07 GiB: beyond the decoder's memory limit, the library's next
+        // allocation fails, and the decoder ends by abort.
+        QTest::newRow("huge allocation: damaged module") << QByteArray("huge-abort.it") << 0
+                                                         << QStringLiteral("Module file is damaged.");
+        QTest::newRow("crash while playing") << QByteArray() << int(SIGSEGV) << QStringLiteral("Music file is damaged.");
+        QTest::newRow("endless while playing") << QByteArray() << int(SIGSTOP) << QStringLiteral("Music file is damaged.");
+        QTest::newRow("stream stops while playing") << QByteArray() << int(SIGKILL) << QStringLiteral("Music file is damaged.");
     }
     void decoderFailure()
     {
+        QFETCH(QByteArray, module);
         QFETCH(int, signal);
         QFETCH(QString, text);
+#if defined(__SANITIZE_ADDRESS__)
+        if (module == "huge-abort.it")
+            QSKIP("the address sanitizer's reserved address space rules out the decoder's memory limit");
+#endif
         DiscFixture disc;
-        if (signal == 0)
-            setMusic(disc, {{"zepsuty.s3m", fixture("damaged.s3m")}});
+        if (!module.isEmpty())
+            setMusic(disc, {{"zepsuty." + module.split('.').last(), fixture(module.constData())}});
         else
             setMusic(disc, {{"długi.wav", toneWav(30000)}});
         auto form = start(disc);
@@ -418,7 +429,7 @@ private slots:
         sinceBeat.start();
         heartbeat.start(10);
 
-        if (signal != 0) {
+        if (module.isEmpty()) {
             QTRY_VERIFY(form->Music().MP().Position() > 100);
             const QList<pid_t> decoders = DecoderChildren();
             QCOMPARE(decoders.size(), 1);
@@ -438,8 +449,8 @@ private slots:
         QTRY_VERIFY(DecoderChildren().isEmpty());
 
         // The next good track: the damaged module replaced, or the same file played anew.
-        if (signal == 0)
-            disc.Write(QStringLiteral("Muzyka/zepsuty.s3m"), fixture("tune.mod"));
+        if (!module.isEmpty())
+            disc.Write(QStringLiteral("Muzyka/zepsuty.") + QString::fromLatin1(module.split('.').last()), fixture("tune.mod"));
         command(*form, cmdMusic);
         QVERIFY(form->Music().MP().IsOpen());
         QTRY_VERIFY(form->Music().MP().Position() > 100);
