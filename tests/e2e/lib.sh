@@ -59,6 +59,40 @@ start_session_bus() {
 }
 
 # Openbox with its default settings; ready once it announces itself on the root window.
+# A sound server of its own, as a desktop session has (PulseAudio), whose only output is a
+# null sink: what is played to it can be recorded back from its monitor (record_sound).
+start_sound_server() {
+  require pulseaudio:pulseaudio pactl:pulseaudio-utils parec:pulseaudio-utils
+  export XDG_RUNTIME_DIR="$WORK/run"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse.sock"
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse.sock" \
+    -L "module-null-sink sink_name=recorded rate=44100 channels=2" >"$WORK/pulse.log" 2>&1 &
+  PIDS+=($!)
+  wait_for 100 pactl info >/dev/null 2>&1 || fail "no sound server: $(tail -5 "$WORK/pulse.log")"
+  pactl set-default-sink recorded
+  export SDL_AUDIODRIVER=pulseaudio
+}
+
+# Records $1 seconds of what the sound server plays into the file $2 (16-bit stereo).
+record_sound() {
+  parec -d recorded.monitor --raw --format=s16le --channels=2 --rate=44100 >"$2" &
+  local pid=$!
+  PIDS+=("$pid")
+  sleep "$1"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# The largest sample of a 16-bit recording, and how many samples are louder than $2.
+loudness() {
+  python3 -c '
+import sys, array
+a = array.array("h"); a.frombytes(open(sys.argv[1], "rb").read()[: (len(open(sys.argv[1], "rb").read()) // 2) * 2])
+print(max((abs(x) for x in a), default=0), sum(1 for x in a if abs(x) > int(sys.argv[2])))' "$1" "$2"
+}
+
 start_openbox() {
   require openbox:openbox
   # Its own home, so that the player's stays as the scripts made it.
