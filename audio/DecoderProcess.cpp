@@ -226,6 +226,8 @@ struct TDecodedTrack::State
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             const std::lock_guard guard(lock);
+            if (stop)
+                return; // ended from here
             if (n <= 0) {
                 // The decoder is gone before its stream ended.
                 qCWarning(lcDecoder) << "the decoder stopped before the end of its stream";

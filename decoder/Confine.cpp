@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,9 +26,15 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// A limit the process already has that is lower stays.
 bool setLimit(int resource, rlim_t soft, rlim_t hard, std::string &error)
 {
-    const rlimit limit{soft, hard};
+    rlimit limit{soft, hard};
+    rlimit now{};
+    if (getrlimit(resource, &now) == 0 && now.rlim_max != RLIM_INFINITY) {
+        limit.rlim_max = std::min(limit.rlim_max, now.rlim_max);
+        limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
+    }
     if (setrlimit(resource, &limit) == 0)
         return true;
     error = std::string("setrlimit: ") + std::strerror(errno);
@@ -61,9 +68,10 @@ const int kForbidden[] = {
 
 bool Confine(const TConfinement &limits, std::string &error)
 {
-    // No core files and no files written at all; CPU time with a last warning second.
-    if (!setLimit(RLIMIT_CORE, 0, 0, error) || !setLimit(RLIMIT_FSIZE, 0, 0, error)
-        || !setLimit(RLIMIT_CPU, limits.CpuSeconds, limits.CpuSeconds + 1, error))
+    // No core files; CPU time with a last warning second. (No file can be opened for writing;
+    // the standard error the decoder shares with the player may be a file, a session's log,
+    // so file sizes stay unlimited.)
+    if (!setLimit(RLIMIT_CORE, 0, 0, error) || !setLimit(RLIMIT_CPU, limits.CpuSeconds, limits.CpuSeconds + 1, error))
         return false;
     // The address sanitizer reserves terabytes of address space up front: under it, memory
     // is bounded by the sanitizer's own allocator limits instead.

@@ -83,12 +83,20 @@ bool decodeSampled(const TDecodeRequest &request, const TStreamSink &sink)
     if (!sink(DecodedStream::Head(std::uint32_t(info.samplerate), std::uint32_t(std::min(info.channels, 2)), frames)))
         return false;
     std::vector<short> block(kBlockFrames * std::size_t(info.channels));
+    bool sounded = false;
     for (;;) {
         const sf_count_t got = sf_readf_short(file, block.data(), sf_count_t(kBlockFrames));
-        if (got < 0 || (got == 0 && sf_error(file) != SF_ERR_NO_ERROR))
-            return fail(sink, sf_strerror(file));
+        if (got < 0 || (got == 0 && sf_error(file) != SF_ERR_NO_ERROR)) {
+            // A file that cannot be read fails, with the system's reason; one whose sound
+            // stops being decodable after some has played (garbage after a track's last
+            // frame, as many files carry) ends there, as players play such files.
+            if (sf_error(file) == SF_ERR_SYSTEM || !sounded)
+                return fail(sink, sf_strerror(file));
+            break;
+        }
         if (got == 0)
             break;
+        sounded = true;
         if (!sendFrames(sink, block.data(), std::size_t(got), info.channels))
             return false;
     }

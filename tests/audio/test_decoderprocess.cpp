@@ -6,6 +6,7 @@
 #include "stream/DecodedStream.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -218,6 +219,32 @@ private slots:
         mp.Play();
         QTRY_VERIFY_WITH_TIMEOUT(mp.Position() == mp.Length(), 10000);
         QVERIFY(mp.Length() > 0);
+    }
+
+    // A session whose standard error is a file (a desktop session's log): what the decoding
+    // libraries write there costs nothing, and the track plays to its end.
+    void standardErrorInAFile()
+    {
+        QFile tone(fixture("tone.mp3"));
+        QVERIFY(tone.open(QIODevice::ReadOnly));
+        const QString track = write(QStringLiteral("trailing.mp3"), tone.readAll() + QByteArray(65536, '\x5a'));
+        const QString log = m_dir.filePath(QStringLiteral("session.log"));
+        QFile logFile(log);
+        QVERIFY(logFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const int saved = dup(STDERR_FILENO);
+        dup2(logFile.handle(), STDERR_FILENO);
+        const auto restore = qScopeGuard([saved] {
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+        });
+        TMediaPlayer mp;
+        mp.SetFileName(track);
+        mp.Open();
+        mp.Play();
+        QTRY_VERIFY_WITH_TIMEOUT(mp.Position() == mp.Length(), 10000);
+        QVERIFY(mp.Length() > 0);
+        // The decoder did write there: the sound library's notes on the garbage.
+        QVERIFY(QFileInfo(log).size() > 0);
     }
 
     // While each kind of music plays, this process holds none of the decoders' libraries. The

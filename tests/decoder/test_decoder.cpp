@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,11 +39,15 @@ struct TEnding
     int signal = 0;  // when a signal ended it
 };
 
-// Runs `attempt` in a child after Confine; the child exits with what it returns.
-TEnding confinedChild(const TConfinement &limits, const std::function<int()> &attempt)
+// Runs `attempt` in a child after Confine (and `before` before it); the child exits with what
+// it returns.
+TEnding confinedChild(const TConfinement &limits, const std::function<int()> &attempt,
+                      const std::function<void()> &before = {})
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (before)
+            before();
         // The test runner's crash handler (which starts a debugger) is not the decoder's.
         signal(SIGABRT, SIG_DFL);
         signal(SIGSEGV, SIG_DFL);
@@ -220,6 +225,38 @@ private slots:
             if (kind == TDecodeKind::Sampled)
                 QCOMPARE(sent, d.head.Frames);
         }
+    }
+
+    // A session's own limit below the decoder's stays, and the decoder confines itself still.
+    void lowerLimitsOfTheSessionStay()
+    {
+        if (kSanitized)
+            QSKIP("the address sanitizer's reserved address space rules out an address-space limit");
+        const TEnding ending = confinedChild(TConfinement{}, [] {
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            return limit.rlim_max == (rlim_t(512) << 20) ? 7 : 1;
+        }, [] {
+            const rlimit lower{rlim_t(512) << 20, rlim_t(512) << 20};
+            setrlimit(RLIMIT_AS, &lower);
+        });
+        QCOMPARE(ending.code, 7);
+    }
+
+    // Garbage after a track's last frame (many files carry some) ends the track where the
+    // sound ends; it is no failure.
+    void garbageAfterTheLastFrameEndsTheTrack()
+    {
+        QFile tone(fixture("tone.mp3"));
+        QVERIFY(tone.open(QIODevice::ReadOnly));
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(tone.readAll() + QByteArray(65536, '\x5a'));
+        file.close();
+        const TDecoded d = decodeFile(file.fileName(), TDecodeKind::Sampled);
+        QVERIFY2(d.reason.empty(), d.reason.c_str());
+        QCOMPARE(d.kinds.back(), TStreamReader::TKind::End);
+        QVERIFY(d.pcmBytes > 0);
     }
 
     void midiWithTheGivenSoundFont()
