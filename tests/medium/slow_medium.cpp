@@ -1,0 +1,491 @@
+// slow-medium: serves a disc's ISO 9660 image as a real (FUSE) file system, read through a
+// model of a slow drive, so that a start from a CD or a stick, and a damaged or stalling
+// medium, can be measured and tested on a machine whose kernel cannot mount the image itself.
+//
+//   slow-medium [options] IMAGE.iso MOUNTPOINT
+//     --profile cd24|dvd16|usb2|none   the drive (default cd24); see kProfiles
+//     --log FILE          one line per read the drive serves: offset, bytes, whether it had
+//                         to seek, the modelled milliseconds, the file
+//     --eio PATH[@FROM-TO]        reads of PATH (of its bytes FROM..TO-1) fail with EIO
+//     --stall SECONDS:PATH[@FROM-TO]  such reads first wait SECONDS ("inf": until unmounted)
+//     -f                  stays in the foreground (else it becomes a daemon once mounted)
+//
+// The image's layout is xorriso's (each file's extents, from -exec report_lba; modes, links
+// and sizes from Rock Ridge, -exec lsdl): every file lies where the image places it, so
+// the order in which a start reads them shows in the seeks. Reads reach the model as the
+// kernel sends them, with the read-ahead of such a device (128 KiB); one at a time, as a
+// drive serves them. Unmount with fusermount3 -u MOUNTPOINT.
+
+#define FUSE_USE_VERSION 35
+#include <fuse.h>
+#include <fuse_lowlevel.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The drives. Access time: the average a drive's maker gives for a random read (seek and
+// rotation); rate: the sustained transfer of the speed rating, 1x CD = 150 KiB/s, 1x DVD =
+// 1,385,000 B/s (ECMA-130, ECMA-267), a USB 2 stick's typical sustained read (the bus's
+// 480 Mbit/s less its overhead, as measured on common sticks).
+struct TProfile
+{
+    const char *name;
+    double accessMs;
+    double bytesPerSecond;
+};
+const TProfile kProfiles[] = {
+    {"cd24", 100.0, 24 * 153600.0},    // 24x CD: 3.6 MB/s, 100 ms
+    {"dvd16", 100.0, 16 * 1385000.0},  // 16x DVD: 22 MB/s, 100 ms
+    {"usb2", 1.0, 30e6},               // USB 2 stick: 30 MB/s, 1 ms
+    {"none", 0.0, 0.0},                // the image as fast as the host reads it
+};
+constexpr std::size_t kReadAhead = 128 * 1024;
+
+struct TExtent
+{
+    off_t fileOffset;
+    off_t imageOffset;
+    off_t bytes;
+};
+
+struct TNode
+{
+    mode_t mode = 0;
+    off_t size = 0;
+    time_t mtime = 0;
+    std::string link;
+    std::vector<TExtent> extents;
+    std::vector<std::string> children;
+};
+
+struct TFault
+{
+    std::string path;
+    off_t from = 0;
+    off_t to = -1; // -1: to the end
+    double stallSeconds = 0; // 0: EIO; < 0: for ever
+};
+
+struct TMedium
+{
+    std::string image;
+    int fd = -1;
+    TProfile profile = kProfiles[0];
+    std::map<std::string, TNode> nodes;
+    std::vector<TFault> faults;
+    FILE *log = nullptr;
+
+    std::mutex drive; // one read at a time
+    off_t head = -1;  // where the last read ended
+    long long requests = 0, bytes = 0, seeks = 0;
+    double modelledMs = 0;
+
+    std::mutex stopLock;
+    std::condition_variable stopped;
+    bool stopping = false;
+    fuse_session *session = nullptr;
+};
+TMedium g;
+
+// ---- the image's layout, from xorriso ----
+
+// A quoted path as xorriso prints it: '...' with ' written as '"'"'.
+bool unquote(const std::string &line, std::size_t at, std::string &path)
+{
+    path.clear();
+    while (at < line.size() && line[at] == '\'') {
+        const std::size_t end = line.find('\'', at + 1);
+        if (end == std::string::npos)
+            return false;
+        path += line.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (line.compare(at, 3, "\"'\"") == 0) {
+            path += '\'';
+            at += 3;
+        } else {
+            break;
+        }
+    }
+    return !path.empty();
+}
+
+bool readLines(const std::string &command, std::vector<std::string> &lines)
+{
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return false;
+    char *buf = nullptr;
+    std::size_t cap = 0;
+    ssize_t n;
+    while ((n = getline(&buf, &cap, p)) > 0)
+        lines.emplace_back(buf, std::size_t(n) - (buf[n - 1] == '\n' ? 1 : 0));
+    std::free(buf);
+    return pclose(p) == 0;
+}
+
+std::string parentOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+mode_t modeOf(const std::string &perm)
+{
+    mode_t mode = perm[0] == 'd' ? S_IFDIR : perm[0] == 'l' ? S_IFLNK : S_IFREG;
+    const mode_t bits[9] = {S_IRUSR, S_IWUSR, S_IXUSR, S_IRGRP, S_IWGRP, S_IXGRP, S_IROTH, S_IWOTH, S_IXOTH};
+    for (int i = 0; i < 9 && i + 1 < int(perm.size()); ++i)
+        if (perm[std::size_t(i) + 1] != '-')
+            mode |= bits[i];
+    return mode;
+}
+
+std::string shellQuote(const std::string &s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+bool loadLayout(std::string &error)
+{
+    const std::string image = shellQuote(g.image);
+    std::vector<std::string> lines;
+    if (!readLines("xorriso -abort_on FAILURE -indev " + image + " -find / -exec lsdl -- 2>/dev/null", lines)) {
+        error = "xorriso cannot list " + g.image;
+        return false;
+    }
+    for (const std::string &line : lines) {
+        // -r--r--r--    1 0        0          708920 Dec 14 00:33 '/path'[ -> 'target']
+        const std::size_t quote = line.find(" '");
+        if (line.size() < 10 || quote == std::string::npos)
+            continue;
+        TNode node;
+        node.mode = modeOf(line.substr(0, 10));
+        char month[4] = {};
+        int links = 0, day = 0;
+        long long size = 0;
+        unsigned uid = 0, gid = 0;
+        char clock[8] = {};
+        if (std::sscanf(line.c_str() + 10, "%d %u %u %lld %3s %d %7s", &links, &uid, &gid, &size, month, &day, clock) == 7)
+            node.size = off_t(size);
+        node.mtime = time(nullptr);
+        std::string path;
+        if (!unquote(line, quote + 1, path))
+            continue;
+        if (S_ISLNK(node.mode)) {
+            const std::size_t arrow = line.find(" -> '", quote + 1);
+            if (arrow != std::string::npos)
+                unquote(line, arrow + 4, node.link);
+            node.size = off_t(node.link.size());
+        }
+        if (S_ISDIR(node.mode))
+            node.size = 2048;
+        g.nodes[path] = node;
+    }
+    lines.clear();
+    if (!readLines("xorriso -abort_on FAILURE -indev " + image + " -find / -exec report_lba -- 2>/dev/null", lines)) {
+        error = "xorriso cannot report the extents of " + g.image;
+        return false;
+    }
+    std::map<std::string, off_t> placed;
+    for (const std::string &line : lines) {
+        // File data lba:  0 ,     1300 ,      347 ,   708920 , '/path'
+        int extent = 0;
+        long long lba = 0, blocks = 0, size = 0;
+        if (std::sscanf(line.c_str(), "File data lba: %d , %lld , %lld , %lld ,", &extent, &lba, &blocks, &size) != 4)
+            continue;
+        std::string path;
+        const std::size_t quote = line.find('\'');
+        if (quote == std::string::npos || !unquote(line, quote, path) || !g.nodes.count(path))
+            continue;
+        off_t &at = placed[path];
+        g.nodes[path].extents.push_back({at, off_t(lba) * 2048, off_t(size)});
+        at += off_t(size);
+    }
+    for (auto &[path, node] : g.nodes) {
+        if (path != "/")
+            g.nodes[parentOf(path)].children.push_back(path.substr(path.rfind('/') + 1));
+    }
+    if (!g.nodes.count("/")) {
+        error = g.image + " lists no root folder";
+        return false;
+    }
+    return true;
+}
+
+// ---- the drive ----
+
+// Waits, in slices, so that a wait (a stall for ever among them) ends when the file system is
+// told to end (unmounted, or the emulator killed); false then.
+bool waitUnlessStopping(double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds < 0 ? 1e7 : seconds));
+    std::unique_lock lock(g.stopLock);
+    for (;;) {
+        if (g.stopping || (g.session && fuse_session_exited(g.session)))
+            return false;
+        const Clock::time_point now = Clock::now();
+        if (now >= until)
+            return true;
+        g.stopped.wait_for(lock, std::min<Clock::duration>(until - now, std::chrono::milliseconds(50)));
+    }
+}
+
+// Reads `size` bytes at `imageOffset` through the drive model.
+int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOffset)
+{
+    const std::lock_guard lock(g.drive);
+    const bool seek = g.head != imageOffset;
+    double ms = 0;
+    if (g.profile.bytesPerSecond > 0) {
+        ms = (seek ? g.profile.accessMs : 0) + 1000.0 * double(size) / g.profile.bytesPerSecond;
+        if (!waitUnlessStopping(ms / 1000.0))
+            return -EIO;
+    }
+    const ssize_t n = pread(g.fd, to, size, imageOffset);
+    if (n < 0)
+        return -errno;
+    g.head = imageOffset + n;
+    ++g.requests;
+    g.bytes += n;
+    g.seeks += seek;
+    g.modelledMs += ms;
+    if (g.log) {
+        std::fprintf(g.log, "%lld %zu %d %.1f %s\n", (long long)imageOffset, size, int(seek), ms, path.c_str());
+        std::fflush(g.log);
+    }
+    return int(n);
+}
+
+// ---- the file system ----
+
+const TNode *find(const char *path)
+{
+    const auto it = g.nodes.find(path);
+    return it == g.nodes.end() ? nullptr : &it->second;
+}
+
+int fsGetattr(const char *path, struct stat *st, fuse_file_info *)
+{
+    const TNode *node = find(path);
+    if (!node)
+        return -ENOENT;
+    std::memset(st, 0, sizeof *st);
+    st->st_mode = node->mode;
+    st->st_nlink = S_ISDIR(node->mode) ? 2 : 1;
+    st->st_size = node->size;
+    st->st_blksize = 2048;
+    st->st_blocks = (node->size + 511) / 512;
+    st->st_mtime = st->st_atime = st->st_ctime = node->mtime;
+    return 0;
+}
+
+int fsReadlink(const char *path, char *buf, std::size_t size)
+{
+    const TNode *node = find(path);
+    if (!node || !S_ISLNK(node->mode))
+        return -EINVAL;
+    std::snprintf(buf, size, "%s", node->link.c_str());
+    return 0;
+}
+
+int fsReaddir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+{
+    const TNode *node = find(path);
+    if (!node || !S_ISDIR(node->mode))
+        return -ENOTDIR;
+    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags(0));
+    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags(0));
+    for (const std::string &name : node->children)
+        fill(buf, name.c_str(), nullptr, 0, fuse_fill_dir_flags(0));
+    return 0;
+}
+
+int fsOpen(const char *path, fuse_file_info *fi)
+{
+    const TNode *node = find(path);
+    if (!node)
+        return -ENOENT;
+    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        return -EROFS;
+    return 0;
+}
+
+int fsRead(const char *path, char *buf, std::size_t size, off_t offset, fuse_file_info *)
+{
+    const TNode *node = find(path);
+    if (!node || S_ISDIR(node->mode))
+        return -EISDIR;
+    if (offset >= node->size)
+        return 0;
+    size = std::size_t(std::min<off_t>(off_t(size), node->size - offset));
+    for (const TFault &f : g.faults) {
+        const off_t to = f.to < 0 ? node->size : f.to;
+        if (f.path != path || offset + off_t(size) <= f.from || offset >= to)
+            continue;
+        if (f.stallSeconds == 0)
+            return -EIO;
+        if (!waitUnlessStopping(f.stallSeconds))
+            return -EIO;
+    }
+    std::size_t done = 0;
+    for (const TExtent &e : node->extents) {
+        while (done < size) {
+            const off_t at = offset + off_t(done);
+            if (at < e.fileOffset || at >= e.fileOffset + e.bytes)
+                break;
+            const std::size_t n = std::size_t(std::min<off_t>(off_t(size - done), e.fileOffset + e.bytes - at));
+            const int got = driveRead(path, buf + done, n, e.imageOffset + (at - e.fileOffset));
+            if (got < 0)
+                return got;
+            done += std::size_t(got);
+            if (std::size_t(got) < n)
+                return int(done);
+        }
+    }
+    return int(done);
+}
+
+int fsStatfs(const char *, struct statvfs *st)
+{
+    std::memset(st, 0, sizeof *st);
+    st->f_bsize = st->f_frsize = 2048;
+    st->f_namemax = 255;
+    return 0;
+}
+
+void *fsInit(fuse_conn_info *conn, fuse_config *cfg)
+{
+    conn->max_readahead = kReadAhead;
+    // One read in flight at a time, as a drive serves them: read-ahead comes in order.
+    conn->max_background = 1;
+    conn->congestion_threshold = 1;
+    cfg->kernel_cache = 1; // the medium never changes under the mount
+    g.session = fuse_get_session(fuse_get_context()->fuse);
+    cfg->entry_timeout = cfg->attr_timeout = 3600;
+    return nullptr;
+}
+
+void fsDestroy(void *)
+{
+    {
+        const std::lock_guard lock(g.stopLock);
+        g.stopping = true;
+    }
+    g.stopped.notify_all();
+    std::fprintf(stderr, "slow-medium: %lld reads, %lld bytes, %lld seeks, %.1f s modelled (%s)\n", g.requests,
+                 g.bytes, g.seeks, g.modelledMs / 1000.0, g.profile.name);
+}
+
+int usage(const char *why)
+{
+    std::fprintf(stderr, "slow-medium: %s\nusage: slow-medium [--profile cd24|dvd16|usb2|none] [--log FILE] "
+                         "[--eio PATH[@FROM-TO]] [--stall SECONDS:PATH[@FROM-TO]] [-f] IMAGE.iso MOUNTPOINT\n", why);
+    return 2;
+}
+
+bool parseFault(std::string spec, TFault &f)
+{
+    const std::size_t at = spec.find('@');
+    if (at != std::string::npos) {
+        long long from = 0, to = 0;
+        if (std::sscanf(spec.c_str() + at + 1, "%lld-%lld", &from, &to) != 2 || from < 0 || to <= from)
+            return false;
+        f.from = off_t(from);
+        f.to = off_t(to);
+        spec.resize(at);
+    }
+    f.path = spec;
+    return !spec.empty() && spec[0] == '/';
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    bool foreground = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--profile" && hasValue) {
+            const std::string name = argv[++i];
+            const auto it = std::find_if(std::begin(kProfiles), std::end(kProfiles), [&](const TProfile &p) { return name == p.name; });
+            if (it == std::end(kProfiles))
+                return usage("unknown profile");
+            g.profile = *it;
+        } else if (a == "--log" && hasValue) {
+            g.log = std::fopen(argv[++i], "w");
+            if (!g.log)
+                return usage("cannot write the log");
+        } else if (a == "--eio" && hasValue) {
+            TFault f;
+            if (!parseFault(argv[++i], f))
+                return usage("bad --eio");
+            g.faults.push_back(f);
+        } else if (a == "--stall" && hasValue) {
+            const std::string spec = argv[++i];
+            const std::size_t colon = spec.find(':');
+            TFault f;
+            if (colon == std::string::npos || !parseFault(spec.substr(colon + 1), f))
+                return usage("bad --stall");
+            const std::string seconds = spec.substr(0, colon);
+            f.stallSeconds = seconds == "inf" ? -1 : std::atof(seconds.c_str());
+            if (f.stallSeconds == 0)
+                return usage("bad --stall seconds");
+            g.faults.push_back(f);
+        } else if (a == "-f") {
+            foreground = true;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2)
+        return usage("an image and a mount point are needed");
+    g.image = positional[0];
+    g.fd = open(g.image.c_str(), O_RDONLY | O_CLOEXEC);
+    if (g.fd < 0)
+        return usage("cannot read the image");
+    std::string error;
+    if (!loadLayout(error))
+        return usage(error.c_str());
+
+    fuse_operations ops{};
+    ops.getattr = fsGetattr;
+    ops.readlink = fsReadlink;
+    ops.readdir = fsReaddir;
+    ops.open = fsOpen;
+    ops.read = fsRead;
+    ops.statfs = fsStatfs;
+    ops.init = fsInit;
+    ops.destroy = fsDestroy;
+    std::vector<std::string> args{argv[0], positional[1], "-o", "ro,fsname=slow-medium,subtype=iso9660,default_permissions"};
+    if (foreground)
+        args.push_back("-f");
+    std::vector<char *> fuseArgv;
+    for (std::string &s : args)
+        fuseArgv.push_back(s.data());
+    return fuse_main(int(fuseArgv.size()), fuseArgv.data(), &ops, nullptr);
+}

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The slow-medium emulator on a small image made here: a real mount whose files read back as
+# they were written, with their modes; each file where the image places it (the drive seeks
+# between files that the image does not keep in reading order, and not within one); the
+# drive's time for what it read; EIO and stalls where they were asked for; the mount gone
+# after fusermount3 -u.
+set -euo pipefail
+SLOW=${1:?usage: $0 <path to slow-medium>}
+for tool in xorriso:xorriso fusermount3:fuse3 python3:python3; do
+  command -v "${tool%%:*}" >/dev/null || { echo "FAIL: ${tool%%:*} is not installed (Debian package ${tool#*:})" >&2; exit 1; }
+done
+[ -c /dev/fuse ] || { echo "FAIL: no /dev/fuse: FUSE is not available here" >&2; exit 1; }
+WORK=$(mktemp -d)
+MOUNTED=()
+MEDIA=()
+cleanup() {
+  for m in "${MOUNTED[@]}"; do fusermount3 -u -z "$m" 2>/dev/null || true; done
+  for p in "${MEDIA[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The folder: a program, a large file, a small file, a name with Polish letters and a quote.
+src=$WORK/src
+mkdir -p "$src/Dane" "$src/Muzyka"
+python3 -c '
+import os, sys, random
+r = random.Random(7)
+open(sys.argv[1] + "/Dane/duży.bin", "wb").write(bytes(r.randrange(256) for _ in range(3 * 1024 * 1024 + 123)))
+open(sys.argv[1] + "/Muzyka/mały'"'"'s.txt", "wb").write(b"abc\n" * 1000)
+' "$src"
+printf '#!/bin/sh\necho ran\n' >"$src/run.sh"
+chmod 755 "$src/run.sh"
+xorriso -outdev "$WORK/disc.iso" -map "$src" / -chmod_r a+r,a-w / -- >/dev/null 2>&1 \
+  || fail "xorriso could not make the image"
+
+mount_medium() { # mount point, then slow-medium's options; sets MEDIUM_PID
+  local at=$1; shift
+  mkdir -p "$at"
+  "$SLOW" -f "$@" "$WORK/disc.iso" "$at" 2>>"$WORK/slow-medium.log" &
+  MEDIUM_PID=$!
+  MEDIA+=("$MEDIUM_PID")
+  MOUNTED+=("$at")
+  for _ in $(seq 1 100); do mountpoint -q "$at" && return 0; sleep 0.05; done
+  fail "slow-medium $* did not mount: $(cat "$WORK/slow-medium.log")"
+}
+
+# As fast as the host: the bytes, the modes, the names.
+mount_medium "$WORK/fast" --profile none --log "$WORK/fast.log"
+cmp "$src/Dane/duży.bin" "$WORK/fast/Dane/duży.bin" || fail "the large file reads back wrong"
+cmp "$src/Muzyka/mały's.txt" "$WORK/fast/Muzyka/mały's.txt" || fail "the quoted name reads back wrong"
+[ -x "$WORK/fast/run.sh" ] && [ ! -x "$WORK/fast/Dane/duży.bin" ] || fail "modes lost: $(ls -l "$WORK/fast" "$WORK/fast/Dane")"
+[ "$("$WORK/fast/run.sh")" = ran ] || fail "the program did not run from the medium"
+! touch "$WORK/fast/new" 2>/dev/null || fail "the medium is writable"
+# One file read front to back: a seek to its start, none within it.
+seeks=$(awk '$5 == "/Dane/duży.bin" { s += $3 } END { print s + 0 }' "$WORK/fast.log")
+[ "$seeks" -le 1 ] || fail "$seeks seeks within one file read in order"
+echo "contents ok"
+
+# The model: 3 MiB at 3.6 MB/s are close to a second, and so much time passes.
+mount_medium "$WORK/cd" --profile cd24 --log "$WORK/cd.log"
+start=$(date +%s%N)
+cat "$WORK/cd/Dane/duży.bin" >/dev/null
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+modelled=$(awk '{ m += $4 } END { printf "%d", m }' "$WORK/cd.log")
+[ "$modelled" -ge 800 ] && [ "$modelled" -le 1200 ] || fail "modelled $modelled ms for 3 MiB on a 24x CD"
+[ "$ms" -ge "$modelled" ] || fail "read in $ms ms, less than the modelled $modelled ms"
+echo "drive model ok ($ms ms for 3 MiB, $modelled ms modelled)"
+
+# Faults: EIO in a byte range (the bytes before it still read), and a stall.
+mount_medium "$WORK/bad" --profile none --eio "/Dane/duży.bin@2097152-2097153" --stall "1.5:/Muzyka/mały's.txt"
+head -c 1048576 "$WORK/bad/Dane/duży.bin" | cmp - <(head -c 1048576 "$src/Dane/duży.bin") || fail "bytes before the damage are lost"
+if cat "$WORK/bad/Dane/duży.bin" >/dev/null 2>"$WORK/eio.txt"; then fail "the damaged range read without an error"; fi
+grep -q "Input/output error" "$WORK/eio.txt" || fail "not EIO: $(cat "$WORK/eio.txt")"
+start=$(date +%s%N)
+cmp "$src/Muzyka/mały's.txt" "$WORK/bad/Muzyka/mały's.txt" || fail "the stalled file reads back wrong"
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$ms" -ge 1500 ] || fail "the stalled read took only $ms ms"
+echo "faults ok"
+
+# A read that stalls for ever (a hung drive) returns only when the medium goes: here, when
+# the emulator ends, with an error.
+mount_medium "$WORK/hung" --profile none --stall "inf:/Dane/duży.bin"
+(if cat "$WORK/hung/Dane/duży.bin" >/dev/null 2>"$WORK/hung.txt"; then echo 0; else echo 1; fi >"$WORK/hung.rc") &
+reader=$!
+sleep 1
+[ ! -s "$WORK/hung.rc" ] || fail "the stalled read returned: $(cat "$WORK/hung.txt")"
+kill "$MEDIUM_PID"
+for _ in $(seq 1 50); do [ -s "$WORK/hung.rc" ] && break; sleep 0.1; done
+[ -s "$WORK/hung.rc" ] && [ "$(cat "$WORK/hung.rc")" != 0 ] || fail "the stalled read did not end with the medium"
+wait "$reader" 2>/dev/null || true
+echo "stall for ever ok"
+
+for m in "${MOUNTED[@]}"; do fusermount3 -u "$m" 2>/dev/null || true; done
+MOUNTED=()
+! mountpoint -q "$WORK/fast" || fail "still mounted"
+echo "slow-medium ok"
