@@ -120,8 +120,10 @@ QString DecoderProgram()
     const QString asked = qEnvironmentVariable("VORNELLE_DECODER");
     if (!asked.isEmpty())
         return asked;
+    // A disc burned without modes holds it without an execute bit: it is started through the
+    // dynamic loader then.
     const QString packed = SupportDir() + QStringLiteral("vornelle-decode");
-    if (QFileInfo(packed).isExecutable())
+    if (QFileInfo(packed).isFile())
         return packed;
     return ExecutableDir() + QStringLiteral("vornelle-decode");
 }

@@ -32,4 +32,24 @@ PLAYER_PID=$!; PIDS+=("$PLAYER_PID")
 wait_window >/dev/null || fail "started through the loader as ./vornelle, no window: $(cat "$WORK/player.log")"
 kill "$PLAYER_PID"; wait "$PLAYER_PID" 2>/dev/null || true
 
-echo "PASS: started directly and through the loader ($LOADER), the player finds its own Dane"
+# A disc burned without modes, packed: the music decoder in the support folder without an
+# execute bit either. The music still plays, from a decoder started through the loader.
+mkdir -p "$disc/.vornelle"
+mv "$disc/vornelle-decode" "$disc/.vornelle/vornelle-decode"
+chmod 0444 "$disc/.vornelle/vornelle-decode"
+(cd / && exec "$LOADER" "$disc/vornelle") >"$WORK/player.log" 2>&1 &
+PLAYER_PID=$!; PIDS+=("$PLAYER_PID")
+wait_window >/dev/null || fail "with the decoder in .vornelle, no window: $(cat "$WORK/player.log")"
+decoder=""
+for _ in $(seq 1 50); do
+  decoder=$(children_named "$PLAYER_PID" vornelle-decode | head -n1)
+  [ -n "$decoder" ] && break
+  sleep 0.1
+done
+[ -n "$decoder" ] || fail "no decoder started from .vornelle without its execute bit: $(cat "$WORK/player.log")"
+sleep 1
+count=$(xdotool search --onlyvisible --pid "$PLAYER_PID" | wc -l)
+[ "$count" = 1 ] || fail "$count windows: a box beside the main window? $(cat "$WORK/player.log")"
+kill "$PLAYER_PID"; wait "$PLAYER_PID" 2>/dev/null || true
+
+echo "PASS: started directly and through the loader ($LOADER), the player finds its own Dane and its decoder"

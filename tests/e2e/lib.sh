@@ -144,14 +144,20 @@ run_player() {
   PIDS+=("$PLAYER_PID")
 }
 
-# The process ids of $1's children whose command is $2 (zombies included).
+# The process ids of $1's children whose command is $2, or whose command line names $2 (a
+# program started through the dynamic loader); zombies included.
 children_named() {
-  local parent=$1 name=$2 stat rest fields
+  local parent=$1 name=$2 stat rest fields pid cmdline
   for stat in /proc/[0-9]*/stat; do
-    rest=$(cat "$stat" 2>/dev/null) || continue
-    case "$rest" in *"($name) "*) ;; *) continue ;; esac
+    read -r rest <"$stat" 2>/dev/null || continue
     read -r -a fields <<<"${rest##*) }"
-    [ "${fields[1]}" = "$parent" ] && basename "$(dirname "$stat")"
+    [ "${fields[1]:-}" = "$parent" ] || continue
+    pid=${stat#/proc/}; pid=${pid%/stat}
+    case "$rest" in
+      *"($name) "*) echo "$pid" ;;
+      *) cmdline=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)
+         case "$cmdline" in *"/$name "*) echo "$pid" ;; esac ;;
+    esac
   done
   return 0
 }
