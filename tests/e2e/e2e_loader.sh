@@ -40,12 +40,7 @@ chmod 0444 "$disc/.vornelle/vornelle-decode"
 (cd / && exec "$LOADER" "$disc/vornelle") >"$WORK/player.log" 2>&1 &
 PLAYER_PID=$!; PIDS+=("$PLAYER_PID")
 wait_window >/dev/null || fail "with the decoder in .vornelle, no window: $(cat "$WORK/player.log")"
-decoder=""
-for _ in $(seq 1 50); do
-  decoder=$(children_named "$PLAYER_PID" vornelle-decode | head -n1)
-  [ -n "$decoder" ] && break
-  sleep 0.1
-done
+decoder=$(player_child vornelle-decode)
 [ -n "$decoder" ] || fail "no decoder started from .vornelle without its execute bit: $(cat "$WORK/player.log")"
 sleep 1
 count=$(xdotool search --onlyvisible --pid "$PLAYER_PID" | wc -l)

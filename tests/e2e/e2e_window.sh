@@ -30,12 +30,7 @@ echo "window ok"
 
 # The music plays from a decoder process of the player's own; the player's process maps no
 # music decoder (the sound server's client library may bring the sound file library along).
-decoder=""
-for _ in $(seq 1 50); do
-  decoder=$(children_named "$PLAYER_PID" vornelle-decode | head -n1)
-  [ -n "$decoder" ] && break
-  sleep 0.1
-done
+decoder=$(player_child vornelle-decode)
 [ -n "$decoder" ] || fail "no decoder process started for the music; log: $(cat "$WORK/player.log")"
 if grep -E '/lib(modplug|fluidsynth|SDL2_mixer|instpatch|vorbisfile|opusfile)[^/]*$' "/proc/$PLAYER_PID/maps"; then
   fail "the player maps a music decoder"

@@ -162,6 +162,18 @@ children_named() {
   return 0
 }
 
+# The first child of the player named $1 (see children_named), waiting up to 5 s; empty when
+# none came.
+player_child() {
+  local pid=""
+  for _ in $(seq 1 50); do
+    pid=$(children_named "$PLAYER_PID" "$1" | head -n1)
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+  echo "$pid"
+}
+
 # The player's visible window id, waiting up to 10 s.
 wait_window() {
   local id=""
