@@ -23,7 +23,7 @@ namespace {
 // processes (TDecodedTrack); this process only plays what they send.
 int g_players = 0;
 SDL_AudioDeviceID g_output = 0;
-SDL_AudioSpec g_spec{};
+SDL_AudioSpec g_format{};
 // Opening and closing the output may happen on a worker (TMusicAhead).
 std::mutex g_audioMutex;
 // Opened files of all players; an output opened ahead and not taken is closed only when
@@ -64,7 +64,7 @@ bool openAudio()
     want.samples = kOutputFrames;
     want.callback = playCurrent;
     // Exactly this format: the sound system converts to its own.
-    const SDL_AudioDeviceID output = SDL_OpenAudioDevice(nullptr, 0, &want, &g_spec, 0);
+    const SDL_AudioDeviceID output = SDL_OpenAudioDevice(nullptr, 0, &want, &g_format, 0);
     if (output == 0) {
         EMCIDeviceError error = sdlError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -86,10 +86,10 @@ void closeAudio()
 }
 
 // The output's format, once open.
-SDL_AudioSpec outputSpec()
+SDL_AudioSpec outputFormat()
 {
     const std::lock_guard lock(g_audioMutex);
-    return g_spec;
+    return g_format;
 }
 
 // A file, checked and handed to its decoder, whose first sound is ready; and whether
@@ -150,7 +150,7 @@ TLoadedMusic loadMusic(const QString &fileName, bool waitForSound)
             throw EMCIDeviceError(check.Refused);
         loaded.openedAudio = openAudio();
         loaded.file = handOver(fileName, check);
-        loaded.track = std::make_unique<TDecodedTrack>(loaded.file, outputSpec(), waitForSound);
+        loaded.track = std::make_unique<TDecodedTrack>(loaded.file, outputFormat(), waitForSound);
     } catch (...) {
         loaded.error = std::current_exception();
     }
@@ -216,7 +216,7 @@ struct TMediaPlayer::Device
         SDL_LockAudioDevice(g_output);
         const qint64 frames = playedFrames;
         SDL_UnlockAudioDevice(g_output);
-        return frames * 1000 / qMax(1, g_spec.freq);
+        return frames * 1000 / qMax(1, g_format.freq);
     }
 
     // A failure of the decoder while the track plays ends it: raised once, by the call that
@@ -241,7 +241,7 @@ struct TMediaPlayer::Device
     {
         std::unique_ptr<TDecodedTrack> fresh;
         if (started)
-            fresh = std::make_unique<TDecodedTrack>(file, g_spec);
+            fresh = std::make_unique<TDecodedTrack>(file, g_format);
         SDL_LockAudioDevice(g_output);
         if (fresh)
             std::swap(track, fresh);
@@ -269,11 +269,11 @@ namespace {
 
 void SDLCALL playCurrent(void *, Uint8 *stream, int len)
 {
-    std::memset(stream, g_spec.silence, size_t(len));
+    std::memset(stream, g_format.silence, size_t(len));
     TMediaPlayer::Device *d = TMediaPlayer::Device::current;
     if (!d || d->paused)
         return;
-    const int frameBytes = g_spec.channels * int(SDL_AUDIO_BITSIZE(g_spec.format) / 8);
+    const int frameBytes = g_format.channels * int(SDL_AUDIO_BITSIZE(g_format.format) / 8);
     const int given = d->track->Fill(stream, len);
     d->playedFrames += given / qMax(1, frameBytes);
 }

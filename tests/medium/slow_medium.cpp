@@ -404,19 +404,19 @@ int usage(const char *why)
     return 2;
 }
 
-bool parseFault(std::string spec, TFault &f)
+bool parseFault(std::string text, TFault &f)
 {
-    const std::size_t at = spec.find('@');
+    const std::size_t at = text.find('@');
     if (at != std::string::npos) {
         long long from = 0, to = 0;
-        if (std::sscanf(spec.c_str() + at + 1, "%lld-%lld", &from, &to) != 2 || from < 0 || to <= from)
+        if (std::sscanf(text.c_str() + at + 1, "%lld-%lld", &from, &to) != 2 || from < 0 || to <= from)
             return false;
         f.from = off_t(from);
         f.to = off_t(to);
-        spec.resize(at);
+        text.resize(at);
     }
-    f.path = spec;
-    return !spec.empty() && spec[0] == '/';
+    f.path = text;
+    return !text.empty() && text[0] == '/';
 }
 
 } // namespace
@@ -444,12 +444,12 @@ int main(int argc, char **argv)
                 return usage("bad --eio");
             g.faults.push_back(f);
         } else if (a == "--stall" && hasValue) {
-            const std::string spec = argv[++i];
-            const std::size_t colon = spec.find(':');
+            const std::string option = argv[++i];
+            const std::size_t colon = option.find(':');
             TFault f;
-            if (colon == std::string::npos || !parseFault(spec.substr(colon + 1), f))
+            if (colon == std::string::npos || !parseFault(option.substr(colon + 1), f))
                 return usage("bad --stall");
-            const std::string seconds = spec.substr(0, colon);
+            const std::string seconds = option.substr(0, colon);
             f.stallSeconds = seconds == "inf" ? -1 : std::atof(seconds.c_str());
             if (f.stallSeconds == 0)
                 return usage("bad --stall seconds");
