@@ -108,9 +108,9 @@ TTrackFile::~TTrackFile()
 
 QByteArray TTrackFile::DamagedText() const
 {
-    if (m_kind == "module")
+    if (m_kind == DecodedStream::kModule)
         return "Module file is damaged";
-    if (m_kind == "midi")
+    if (m_kind == DecodedStream::kMidi)
         return "MIDI file is damaged";
     return "Music file is damaged";
 }
@@ -310,7 +310,7 @@ TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_A
     m->output = output;
     QStringList fontNames;
     std::vector<int> fonts;
-    if (m->file->Kind() == "midi")
+    if (m->file->Kind() == DecodedStream::kMidi)
         fonts = openFonts(fontNames);
     // Every start reads the file from its beginning; no decoder of it runs any more.
     lseek(m->file->Fd(), 0, SEEK_SET);

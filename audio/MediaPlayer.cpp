@@ -3,6 +3,7 @@
 #include "audio/DecoderProcess.h"
 #include "audio/MusicFile.h"
 #include "core/Workers.h"
+#include "stream/DecodedStream.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,7 +110,7 @@ std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusic
 {
     switch (check.Kind) {
     case TMusicKind::Midi:
-        return TTrackFile::FromBytes("midi", check.Midi);
+        return TTrackFile::FromBytes(DecodedStream::kMidi, check.Midi);
     case TMusicKind::Module:
     case TMusicKind::Unknown: {
         QFile file(fileName);
@@ -120,7 +121,7 @@ std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusic
             throw EMCIDeviceError(QByteArray(), file.errorString());
         if (bytes.size() > kMaxModuleBytes)
             throw EMCIDeviceError("Module file too large (" + QByteArray::number(bytes.size()) + " bytes)");
-        return TTrackFile::FromBytes("module", bytes);
+        return TTrackFile::FromBytes(DecodedStream::kModule, bytes);
     }
     default:
         break;
@@ -129,7 +130,7 @@ std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusic
     if (fd < 0)
         throw EMCIDeviceError("The specified file cannot be opened");
     fcntl(fd, F_SETFL, 0); // the decoder's reads may wait for the medium
-    return std::make_shared<TTrackFile>("sampled", fd);
+    return std::make_shared<TTrackFile>(DecodedStream::kSampled, fd);
 }
 
 // The opening's work, on any thread; its error is kept, with whether the output was opened

@@ -306,11 +306,11 @@ const char *DecodeKindName(TDecodeKind kind)
 {
     switch (kind) {
     case TDecodeKind::Sampled:
-        return "sampled";
+        return DecodedStream::kSampled;
     case TDecodeKind::Midi:
-        return "midi";
+        return DecodedStream::kMidi;
     case TDecodeKind::Module:
-        return "module";
+        return DecodedStream::kModule;
     }
     return "";
 }

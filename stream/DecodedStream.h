@@ -23,6 +23,11 @@ inline constexpr std::uint32_t kMaxPcmBytes = 64 * 1024;
 inline constexpr std::uint32_t kMaxReasonBytes = 1024;
 inline constexpr std::size_t kHeaderBytes = 8;
 
+// The kinds of file a decoder is started for, as the player names them on its command line.
+inline constexpr char kSampled[] = "sampled"; // read by the sound file library
+inline constexpr char kMidi[] = "midi";       // rendered by the synthesizer
+inline constexpr char kModule[] = "module";   // played by the tracker-module library
+
 std::string Head(std::uint32_t rate, std::uint32_t channels, std::int64_t frames);
 std::string Pcm(const std::int16_t *samples, std::size_t count);
 std::string End();
