@@ -1,11 +1,13 @@
 #include "app/BackgroundMusic.h"
 
 #include "app/Guarded.h"
-#include "app/StartAhead.h"
 #include "audio/MediaPlayer.h"
 
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTimer>
+
+TBackgroundMusic::~TBackgroundMusic() = default;
 
 TBackgroundMusic::TBackgroundMusic(QObject *window)
     : QObject(window)
@@ -24,8 +26,32 @@ bool TBackgroundMusic::On() const
     return !m_mp->FileName().isEmpty();
 }
 
-void TBackgroundMusic::Muzykuj(bool on, TStartAhead *ahead)
+void TBackgroundMusic::Begin()
 {
+    if (m_musicList.isEmpty())
+        return;
+    m_mp->Close();
+    m_mp->SetFileName(m_musicList.at(int(QRandomGenerator::global()->bounded(quint32(m_musicList.size())))).Local());
+    m_starting = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_starting || m_ahead)
+            return;
+        m_workers = std::make_unique<TWorkers>();
+        m_ahead = std::make_unique<TMusicAhead>(*m_workers, m_mp->FileName());
+    });
+}
+
+void TBackgroundMusic::dropOpening()
+{
+    m_ahead.reset();
+    m_workers.reset();
+    m_starting = false;
+}
+
+void TBackgroundMusic::Muzykuj(bool on)
+{
+    // The user's choice comes before the start-up's first track.
+    dropOpening();
     QRandomGenerator &random = *QRandomGenerator::global();
     if (!on) {
         if (m_mp->IsOpen())
@@ -36,11 +62,9 @@ void TBackgroundMusic::Muzykuj(bool on, TStartAhead *ahead)
     if (m_musicList.isEmpty())
         return;
     m_mp->Close();
-    const int drawn = (ahead ? ahead->TakeDrawnTrack() : std::nullopt).value_or(-1);
-    const int i = drawn >= 0 && drawn < m_musicList.size() ? drawn : int(random.bounded(quint32(m_musicList.size())));
-    m_mp->SetFileName(m_musicList.at(i).Local());
+    m_mp->SetFileName(m_musicList.at(int(random.bounded(quint32(m_musicList.size())))).Local());
     try {
-        m_mp->Open(ahead ? ahead->Music() : nullptr);
+        m_mp->Open();
         m_mp->Play();
     } catch (...) {
         // A track that cannot be opened leaves the music off, so it is reported once.
@@ -59,6 +83,19 @@ void TBackgroundMusic::Timer1Timer()
     Guarded([this] {
         if (m_musicList.isEmpty() || !On())
             return;
+        if (m_starting) {
+            if (!m_ahead || !m_ahead->Ready())
+                return;
+            const auto opened = qScopeGuard([this] { dropOpening(); });
+            try {
+                m_mp->Open(m_ahead.get());
+                m_mp->Play();
+            } catch (...) {
+                m_mp->SetFileName(QString());
+                throw;
+            }
+            return;
+        }
         bool ended = false;
         try {
             ended = m_mp->Position() == m_mp->Length();

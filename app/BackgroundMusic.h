@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/Paths.h"
+#include "core/Workers.h"
 
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
 class QTimer;
 class TMediaPlayer;
-class TStartAhead;
+class TMusicAhead;
 
 // The main window's background music: the menu's tracks, the player MP that plays one drawn
 // at random, and Timer1, whose tick starts another when a track has ended. The player's
@@ -21,6 +24,7 @@ public:
     // The player and the timer (named MP and Timer1, as the stored window names them) belong
     // to this, and this to the window; the timer ticks from the start.
     explicit TBackgroundMusic(QObject *window);
+    ~TBackgroundMusic() override;
 
     const QList<TContentPath> &MusicList() const { return m_musicList; }
     void AddTrack(const TContentPath &path) { m_musicList.append(path); }
@@ -28,9 +32,16 @@ public:
 
     // Switches the music on (a track drawn at random, closed and opened again, played from its
     // start) or off (stopped, the device kept). A track that cannot be opened leaves the music
-    // off and throws EMCIDeviceError. ahead: what the start-up began for its first track, or
-    // null once the start-up is over.
-    void Muzykuj(bool on, TStartAhead *ahead = nullptr);
+    // off and throws EMCIDeviceError.
+    void Muzykuj(bool on);
+    // The start-up's music: draws the first track (the music is on from here) and begins
+    // opening it on a worker once the event loop turns, when the window has been shown, so
+    // that the start reads nothing of the music before its first frame; the tick plays the
+    // track when its opening is over, and the window never waits for it. What the opening
+    // met is raised by that tick, as by Muzykuj.
+    void Begin();
+    // Whether the first track is still being opened.
+    bool Starting() const { return m_starting; }
     // What the music command does: on when it is off, off when it is on.
     void Switch();
 
@@ -46,4 +57,10 @@ private:
     TMediaPlayer *m_mp;
     QTimer *m_timer1;
     QList<TContentPath> m_musicList;
+    void dropOpening();
+
+    // The first track's opening and its worker, while it lasts.
+    std::unique_ptr<TWorkers> m_workers;
+    std::unique_ptr<TMusicAhead> m_ahead;
+    bool m_starting = false;
 };

@@ -3,12 +3,9 @@
 #include "content/ContentFormat.h"
 #include "content/MenuFile.h"
 #include "content/SkinFile.h"
-#include "content/Ansi.h"
-#include "audio/MediaPlayer.h"
 #include "core/Paths.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <algorithm>
 
@@ -33,7 +30,7 @@ TStartAhead::TStartAhead(const QString &rootDir)
 {
     const QString dataDir = DataFolderPath(rootDir);
     // Read as LoadMenu and LoadSkin read, errors left to them: whatever was read by then is
-    // queued.
+    // queued. The menu is read only to know that the start-up goes on past it.
     TMenuContent menu;
     const QString menuPath = TContentPath(MenuFilePath(dataDir)).Local();
     if (!smallFile(menuPath))
@@ -43,12 +40,6 @@ TStartAhead::TStartAhead(const QString &rootDir)
             return;
     } catch (...) {
     }
-    if (!menu.MusicPaths.empty()) {
-        const int i = int(QRandomGenerator::global()->bounded(quint32(menu.MusicPaths.size())));
-        m_drawnTrack = i;
-        m_music = std::make_unique<TMusicAhead>(m_workers, DiscPath(rootDir, FromAnsi(menu.MusicPaths[size_t(i)])).Local());
-    }
-
     TSkinContent skin;
     // The fonts are the window's business; reading ahead only wants the paths.
     TNoFonts fonts;
@@ -83,5 +74,4 @@ TStartAhead::TStartAhead(const QString &rootDir)
 TStartAhead::~TStartAhead()
 {
     m_pictures.reset();
-    m_music.reset();
 }

@@ -3,7 +3,6 @@
 #include "app/BackgroundMusic.h"
 #include "app/Commands.h"
 #include "app/MenuTreeModel.h"
-#include "app/StartAhead.h"
 
 // The main window's hand-over to its commands and its music: what is selected, the windows the
 // commands open, and the start-up's first track.
@@ -50,6 +49,5 @@ void TForm1::Funkcja(uint8_t code, int32_t index)
 
 void TForm1::Muzykuj(bool on)
 {
-    // During the start-up its first track may have been opened ahead.
-    m_music->Muzykuj(on, m_ahead.get());
+    m_music->Muzykuj(on);
 }

@@ -134,8 +134,7 @@ void TForm1::FormCreate()
             if (m_abandoned)
                 return;
             LADUJ();
-            if (!m_music->MusicList().isEmpty())
-                Muzykuj(true);
+            m_music->Begin();
         } catch (...) {
             m_ahead.reset(); // nothing of it goes on behind the error box
             throw;

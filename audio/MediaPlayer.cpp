@@ -325,6 +325,11 @@ TMusicAhead::~TMusicAhead()
         closeAudio();
 }
 
+bool TMusicAhead::Ready() const
+{
+    return m_job && m_job->opening.Ready();
+}
+
 void TMediaPlayer::Open(TMusicAhead *ahead)
 {
     Close();

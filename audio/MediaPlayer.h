@@ -67,6 +67,9 @@ public:
     ~TMusicAhead();
     Q_DISABLE_COPY_MOVE(TMusicAhead)
 
+    // Whether the opening is over, so that a player's Open takes it without waiting.
+    bool Ready() const;
+
 private:
     friend class TMediaPlayer;
     struct Job;

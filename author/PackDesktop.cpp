@@ -10,28 +10,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLibraryInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
 
 // What the desktop needs beside the player: the fonts, the sound font, Qt's Polish texts,
 // autorun.sh, the volume's name and icon, and the ISO image.
-
-namespace {
-
-// Whether a font file holds a family the skin's font names map to: Debian names its files by
-// the family without spaces, then a style after '-' ("LiberationSans-Bold.ttf", "DejaVuSans.ttf").
-bool mappedFontFile(const QString &fileName, const QStringList &families)
-{
-    const qsizetype end = fileName.indexOf(QRegularExpression(QStringLiteral("[-.]")));
-    const QString base = fileName.left(end);
-    for (const QString &family : families) {
-        if (base == QString(family).remove(QLatin1Char(' ')))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool TPacker::addFonts()
 {
@@ -43,7 +27,9 @@ bool TPacker::addFonts()
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = it.fileName();
-        if (!mappedFontFile(name, families) || names.contains(name))
+        const bool mapped = std::any_of(families.cbegin(), families.cend(),
+                                        [&](const QString &family) { return FontFileOfFamily(name, family); });
+        if (!mapped || names.contains(name))
             continue;
         names << name;
         if (!copyFile(path, m_support + QStringLiteral("fonts/") + name, kReadable))

@@ -65,6 +65,15 @@ public:
 
     bool Valid() const { return bool(m_state); }
 
+    // Whether a worker has finished the work: Take then returns at once.
+    bool Ready() const
+    {
+        if (!m_state)
+            return false;
+        const std::lock_guard lock(m_state->mutex);
+        return m_state->done;
+    }
+
     T Take()
     {
         const std::shared_ptr<State> state = std::move(m_state);

@@ -2,6 +2,7 @@
 
 #include "core/SysUtils.h"
 #include "content/Ansi.h"
+#include "content/FontNames.h"
 #include "core/Paths.h"
 
 #include <QDir>
@@ -40,19 +41,6 @@ int &useSupportFolder(int &argc, char **argv)
     return argc;
 }
 
-// The fonts that a packed disc brings (the families the skin's font names map to) are the
-// application's own, so no font needs to be installed or configured on the machine.
-void registerSupportFonts()
-{
-    const QDir fonts(SupportDir() + QStringLiteral("fonts"));
-    if (!fonts.exists())
-        return;
-    const QStringList files = fonts.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.pfb")},
-                                              QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString &file : files)
-        QFontDatabase::addApplicationFont(fonts.filePath(file));
-}
-
 } // namespace
 
 TApplication &Application()
@@ -72,12 +60,36 @@ TApplication::TApplication(int &argc, char **argv)
     g_application = this;
     // Sizes and numbers as Polish as the texts, whatever the user's locale.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    registerSupportFonts();
+    m_fonts.Open(SupportDir() + QStringLiteral("fonts"));
     // Qt's own texts (the buttons of message boxes, Yes and No) in Polish, as the program's
     // own: from the disc's support folder, else the machine's Qt.
     if (m_translator.load(QStringLiteral("qtbase_pl"), SupportDir() + QStringLiteral("translations"))
         || m_translator.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_translator);
+}
+
+void TDiscFonts::Open(const QString &folder)
+{
+    m_folder = QDir(folder);
+    if (m_folder.exists())
+        m_files = m_folder.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.pfb")},
+                                     QDir::Files | QDir::Readable, QDir::Name);
+}
+
+void TDiscFonts::Use(const QFont &font)
+{
+    if (m_files.isEmpty())
+        return;
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    for (const QString &family : std::as_const(families)) {
+        for (const QString &file : FontFilesFor(m_files, family, font.weight() >= QFont::DemiBold,
+                                                font.style() != QFont::StyleNormal)) {
+            if (m_registered.insert(file).second)
+                QFontDatabase::addApplicationFont(m_folder.filePath(file));
+        }
+    }
 }
 
 TApplication::~TApplication()
@@ -167,6 +179,9 @@ void TApplication::Minimize()
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
+        // A control's new font: its face comes from the disc before the control measures text.
+        if (event->type() == QEvent::FontChange && receiver->isWidgetType())
+            m_fonts.Use(static_cast<QWidget *>(receiver)->font());
         return QApplication::notify(receiver, event);
     } catch (...) {
         HandleException();

@@ -3,10 +3,30 @@
 #include "desktop/Services.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QString>
 #include <QTranslator>
 
+#include <set>
+
 class Exception;
+class QFont;
+
+// The fonts a packed disc brings (the families the skin's font names map to) are the
+// application's own, so that no font needs to be installed or configured on the machine. A
+// face is registered when a control is first given a font it draws with, so that a start
+// reads only the files the window's fonts resolve to, not every face of every family.
+class TDiscFonts
+{
+public:
+    void Open(const QString &folder);
+    void Use(const QFont &font);
+
+private:
+    QDir m_folder;
+    QStringList m_files;
+    std::set<QString> m_registered;
+};
 
 // The program's title: the application's, the main window's and every box's caption.
 const QString &ProgramTitle();
@@ -63,6 +83,7 @@ private:
 
     friend class TServicesScope;
     QTranslator m_translator;
+    TDiscFonts m_fonts;
 };
 
 // The one application object.

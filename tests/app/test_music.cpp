@@ -3,6 +3,7 @@
 #include "DecoderChildren.h"
 #include "DiscFixture.h"
 #include "FormParts.h"
+#include "StartHarness.h"
 #include "TestMain.h"
 #include "TestServices.h"
 
@@ -71,6 +72,7 @@ private:
         m_boxes.clear();
         Application().ClearTerminate();
         auto form = std::make_unique<TForm1>(disc.Root());
+        WaitForFirstTrack(*form);
         // The tests that drive the poll themselves tick it by hand.
         if (!ticking)
             form->Music().Timer1().stop();

@@ -1,6 +1,7 @@
 #include "ContentBytes.h"
 #include "DiscFixture.h"
 #include "FormParts.h"
+#include "StartHarness.h"
 #include "TestMain.h"
 #include "TestServices.h"
 
@@ -34,7 +35,9 @@ private:
     {
         m_boxes.clear();
         Application().ClearTerminate();
-        return std::make_unique<TForm1>(disc.Root());
+        auto form = std::make_unique<TForm1>(disc.Root());
+        WaitForFirstTrack(*form);
+        return form;
     }
 
 private slots:
@@ -68,8 +71,9 @@ private slots:
         QVERIFY(!AudioOutputOpen());
     }
 
-    // A step that fails after the first track was opened ahead: the box comes at that step,
-    // with the workers gone and the sound output closed, as when nothing was begun ahead.
+    // A step that fails while pictures are decoded ahead: the box comes at that step, with the
+    // workers gone, and no music is begun (its first track is opened only after a start-up
+    // that went through).
     void failureBeforeTheMusic_data()
     {
         QTest::addColumn<QString>("file");
@@ -104,8 +108,8 @@ private slots:
         QVERIFY(!AudioOutputOpen());
     }
 
-    // Start-up abandoned for a missing skin file, after the menu's first track was opened
-    // ahead: nothing is left open or running.
+    // Start-up abandoned for a missing skin file, after the menu was read: nothing is left
+    // open or running.
     void abandonedAfterTheMenu()
     {
         DiscFixture disc;
@@ -118,8 +122,8 @@ private slots:
         QVERIFY(!form->Music().MP().IsOpen());
     }
 
-    // The first track fails to open on the worker: its box comes at the music step, after the
-    // skin was applied, with the text the opening gives there.
+    // The first track fails to open on the worker: its box comes when the tick takes the
+    // opening, after the skin was applied, with the opening's worker gone.
     void firstTrackFails()
     {
         DiscFixture disc;

@@ -87,6 +87,41 @@ private slots:
         QCOMPARE(FontFamilyFor(windows), local);
     }
 
+    // A disc's font files and the faces a text of a family and style is drawn with: the
+    // style's own face, the regular one under either of its names, and every face of the
+    // family where the style has none (Qt then picks among them as before).
+    void fontFiles_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<QStringList>("files");
+        const QStringList sans{QStringLiteral("LiberationSans-Bold.ttf"), QStringLiteral("LiberationSans-Regular.ttf")};
+        QTest::newRow("regular, named Regular") << "Liberation Sans" << false << false
+                                                << QStringList{"LiberationSans-Regular.ttf"};
+        QTest::newRow("regular, no style in the name") << "DejaVu Sans" << false << false << QStringList{"DejaVuSans.ttf"};
+        QTest::newRow("condensed is a family of its own") << "DejaVu Sans Condensed" << false << false
+                                                          << QStringList{"DejaVuSansCondensed.ttf"};
+        QTest::newRow("bold") << "DejaVu Sans" << true << false << QStringList{"DejaVuSans-Bold.ttf"};
+        QTest::newRow("oblique for italic") << "DejaVu Sans" << false << true << QStringList{"DejaVuSans-Oblique.ttf"};
+        QTest::newRow("italic") << "Liberation Serif" << false << true << QStringList{"LiberationSerif-Italic.ttf"};
+        QTest::newRow("bold italic") << "Liberation Serif" << true << true << QStringList{"LiberationSerif-BoldItalic.ttf"};
+        QTest::newRow("no such style: the whole family") << "Liberation Sans" << true << true << sans;
+        QTest::newRow("unknown family") << "Comic Sans MS" << false << false << QStringList{};
+    }
+    void fontFiles()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(QStringList, files);
+        const QStringList disc{"DejaVuSans-Bold.ttf",          "DejaVuSans-ExtraLight.ttf",      "DejaVuSans-Oblique.ttf",
+                               "DejaVuSans.ttf",               "DejaVuSansCondensed-Bold.ttf",   "DejaVuSansCondensed.ttf",
+                               "LiberationSans-Bold.ttf",      "LiberationSans-Regular.ttf",     "LiberationSerif-BoldItalic.ttf",
+                               "LiberationSerif-Italic.ttf",   "LiberationSerif-Regular.ttf"};
+        QCOMPARE(FontFilesFor(disc, family, bold, italic), files);
+    }
+
     void fontSizes()
     {
         QFont f;
