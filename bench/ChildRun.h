@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <ctime>
@@ -57,10 +58,11 @@ inline long long MonotonicNs()
     return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-// Peak resident memory of this process so far, in KiB; -1 when /proc does not tell.
-inline long PeakKiB()
+// Peak resident memory of a process so far (by its /proc folder's name), in KiB; -1 when
+// /proc does not tell.
+inline long PeakKiB(const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -68,4 +70,22 @@ inline long PeakKiB()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// The same for this process and the processes it started that still run (a decoder), added.
+inline long PeakKiBWithChildren()
+{
+    long kib = PeakKiB();
+    const QDir taskDir(QStringLiteral("/proc/self/task"));
+    for (const QString &task : taskDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(taskDir.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            const long child = pid.trimmed().isEmpty() ? -1 : PeakKiB(QString::fromLatin1(pid.trimmed()));
+            if (child > 0)
+                kib += child;
+        }
+    }
+    return kib;
 }

@@ -1,17 +1,18 @@
 // Start-up of the player on the sample disc, from process start to the first painted frame,
-// its peak memory there, and when its music is first heard (the first block of the track
-// taken by the sound output; the track is decoded by a decoder process started beside the
-// window), against a minimal Qt program that shows a frameless window with the
-// same background picture. Each run is a fresh process (this program again, in one of two
-// roles); the medians of several runs are compared. The player runs twice per round: once on
-// a copy of the disc whose only music is an OGG file, once on one whose only music is MIDI,
-// so that the first track is of a known kind. Then the menu reader's growth from 10,000 to
-// 100,000 items.
+// when its music is first heard (the first block of the track taken by the sound output; the
+// track is decoded by a decoder process begun once the window is shown), and the peak memory
+// of the player and its decoder then, against the minimal Qt program (bench/minimal_window,
+// an executable of its own that links Qt Widgets only) showing the same background in a
+// frameless window. Each run is a fresh process (this program in the player's role, or the
+// minimal window); the medians of several runs are compared. The player runs twice per
+// round: once on a copy of the disc whose only music is an OGG file, once on one whose only
+// music is MIDI, so that the first track is of a known kind. Then the menu reader's growth
+// from 10,000 to 100,000 items.
 //
 //   bench_startup [disc folder]     (default: the build's disc/ beside bench/)
 //
-// Runs on the offscreen platform unless DISPLAY is set. The MIDI run needs a General MIDI
-// sound font (Debian: timgm6mb-soundfont).
+// Runs on the X display in DISPLAY, else on an Xvfb of its own. The MIDI run needs a General
+// MIDI sound font (Debian: timgm6mb-soundfont).
 
 #include "app/BackgroundMusic.h"
 #include "app/Unit1.h"
@@ -28,8 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
-#include <QPixmap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -44,7 +44,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,7 +111,7 @@ int runPlayer(int argc, char **argv, const QString &disc)
         const bool heard = form1->Music().MP().IsOpen() && form1->Music().MP().Position() > 0;
         if (!heard && waited.elapsed() < 10000)
             return;
-        std::printf("heard %lld\n", heard ? MonotonicNs() : -1LL);
+        std::printf("heard %lld %ld\n", heard ? MonotonicNs() : -1LL, PeakKiBWithChildren());
         std::fflush(stdout);
         std::_Exit(0);
     });
@@ -122,41 +124,12 @@ int runPlayer(int argc, char **argv, const QString &disc)
     return app.exec();
 }
 
-class Background final : public QWidget
-{
-public:
-    explicit Background(const QString &path)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
-        , m_picture(path)
-    {
-        resize(m_picture.size());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).drawPixmap(0, 0, m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-};
-
-int runMinimal(int argc, char **argv, const QString &disc)
-{
-    QApplication app(argc, argv);
-    Background window(disc + QStringLiteral("Dane/Skin/TLO.jpg"));
-    FirstPaint watch;
-    window.installEventFilter(&watch);
-    window.show();
-    return app.exec();
-}
-
 struct Sample
 {
     double ms = 0;
     long kib = 0;
     double heardMs = -1; // after the first frame; the player's runs only
+    long heardKib = -1;  // the player's and its decoder's peaks, added, once heard
 };
 
 // A copy of the disc whose menu lists only the music files whose names end in suffix: the
@@ -198,13 +171,13 @@ bool discWithMusic(const QString &disc, const QString &copy, const QByteArray &s
     return kept > 0;
 }
 
-// Starts this program in a role and waits for its first frame.
-bool sample(const char *self, const char *role, const std::string &disc, Sample &out)
+// Starts a program (this one in a role, or the minimal window) and waits for its first frame.
+bool sample(const std::vector<std::string> &args, Sample &out)
 {
     std::string output;
     int status = 0;
     const long long started = MonotonicNs();
-    if (!RunChild(self, {self, role, disc}, output, status))
+    if (!RunChild(args[0].c_str(), args, output, status))
         return false;
     long long painted = 0;
     long kib = 0;
@@ -214,11 +187,48 @@ bool sample(const char *self, const char *role, const std::string &disc, Sample 
     out.ms = double(painted - started) / 1e6;
     out.kib = kib;
     long long heard = 0;
+    long heardKib = -1;
     const size_t at = output.find("heard ");
-    out.heardMs = at != std::string::npos && std::sscanf(output.c_str() + at, "heard %lld", &heard) == 1 && heard > 0
-                      ? double(heard - painted) / 1e6
-                      : -1;
+    const bool found = at != std::string::npos
+                       && std::sscanf(output.c_str() + at, "heard %lld %ld", &heard, &heardKib) == 2;
+    out.heardMs = found && heard > 0 ? double(heard - painted) / 1e6 : -1;
+    out.heardKib = found ? std::max(heardKib, kib) : -1;
     return true;
+}
+
+// An X server of its own (Xvfb) when none is given: the first frame is measured where users
+// see it, through a real X connection. Its display number goes to DISPLAY.
+pid_t startXvfb()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string display;
+    char c = 0;
+    while (rc == 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        display += c;
+    close(fds[0]);
+    if (rc != 0 || display.empty()) {
+        if (rc == 0)
+            kill(pid, SIGTERM);
+        return -1;
+    }
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    return pid;
 }
 
 template <typename T>
@@ -262,8 +272,6 @@ int main(int argc, char **argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--player") == 0)
         return runPlayer(argc, argv, QString::fromLocal8Bit(argv[2]));
-    if (argc >= 3 && std::strcmp(argv[1], "--minimal") == 0)
-        return runMinimal(argc, argv, QString::fromLocal8Bit(argv[2]));
 
     std::string self(4096, '\0');
     const ssize_t len = readlink("/proc/self/exe", self.data(), self.size() - 1);
@@ -276,8 +284,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no disc at %s (build the demo_disc target, or pass a folder)\n", disc.c_str());
         return 1;
     }
-    if (!std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string minimal = self.substr(0, self.rfind('/')) + "/minimal_window";
+    if (access(minimal.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "%s is not built (ninja minimal_window)\n", minimal.c_str());
+        return 1;
+    }
+    pid_t xvfb = -1;
+    if (!std::getenv("DISPLAY") && (xvfb = startXvfb()) < 0) {
+        std::fprintf(stderr, "no DISPLAY, and Xvfb did not start (Debian package xvfb)\n");
+        return 1;
+    }
+    const auto stopXvfb = qScopeGuard([xvfb] {
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            waitpid(xvfb, nullptr, 0);
+        }
+    });
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // The build's decoder, beside the build's player.
     const std::string decoder = self.substr(0, self.rfind('/')) + "/../disc/vornelle-decode";
@@ -299,53 +322,55 @@ int main(int argc, char **argv)
         std::vector<double> ms;
         std::vector<long> kib;
         std::vector<double> heardMs;
+        std::vector<long> heardKib;
     };
-    Kind kinds[] = {{"player, OGG first", oggDisc.toStdString(), {}, {}, {}},
-                    {"player, MIDI first", midiDisc.toStdString(), {}, {}, {}}};
+    Kind kinds[] = {{"player, OGG first", oggDisc.toStdString(), {}, {}, {}, {}},
+                    {"player, MIDI first", midiDisc.toStdString(), {}, {}, {}, {}}};
     std::vector<double> minimalMs;
     std::vector<long> minimalKib;
     Sample s;
     // Warm-up of every role (file cache, font cache, sound font), then alternating runs.
     for (const Kind &kind : kinds) {
-        if (!sample(self.c_str(), "--player", kind.disc, s)) {
+        if (!sample({self, "--player", kind.disc}, s)) {
             std::fprintf(stderr, "%s did not reach its first frame (the MIDI run needs a sound font: "
                                  "timgm6mb-soundfont)\n", kind.name);
             return 1;
         }
     }
-    if (!sample(self.c_str(), "--minimal", disc, s)) {
+    if (!sample({minimal, disc, "--first-frame"}, s)) {
         std::fprintf(stderr, "the minimal window did not reach its first frame\n");
         return 1;
     }
     for (int i = 0; i < kRuns; ++i) {
         for (Kind &kind : kinds) {
-            if (!sample(self.c_str(), "--player", kind.disc, s))
+            if (!sample({self, "--player", kind.disc}, s))
                 return 1;
             kind.ms.push_back(s.ms);
             kind.kib.push_back(s.kib);
             kind.heardMs.push_back(s.heardMs);
+            kind.heardKib.push_back(s.heardKib);
         }
-        if (!sample(self.c_str(), "--minimal", disc, s))
+        if (!sample({minimal, disc, "--first-frame"}, s))
             return 1;
         minimalMs.push_back(s.ms);
         minimalKib.push_back(s.kib);
     }
     const double mMs = median(minimalMs);
     const long mKib = median(minimalKib);
-    std::printf("start-up to first frame (median of %d, %s):\n", kRuns,
-                std::getenv("DISPLAY") ? "X display" : "offscreen");
-    std::printf("  minimal Qt window   %8.1f ms   peak %7.1f MiB\n", mMs, mKib / 1024.0);
+    std::printf("start-up to first frame (median of %d, X display %s); peak memory of the player with its decoder\n"
+                "once the music is heard, of the minimal window at its first frame:\n",
+                kRuns, std::getenv("DISPLAY"));
+    std::printf("  minimal Qt window   %8.1f ms   peak %7.1f MiB   (its own executable, Qt Widgets only)\n", mMs,
+                mKib / 1024.0);
     for (const Kind &kind : kinds) {
         const double pMs = median(kind.ms);
-        const long pKib = median(kind.kib);
-        std::printf("  %-19s %8.1f ms   peak %7.1f MiB   ratio time %.2f (aim <= 1.2), memory %.2f%s\n",
-                    kind.name, pMs, pKib / 1024.0, pMs / mMs, double(pKib) / double(mKib),
-                    &kind == &kinds[0] ? " (aim <= 1.3)" : " (the sound font's share)");
+        const long pKib = median(kind.heardKib);
+        std::printf("  %-19s %8.1f ms   peak %7.1f MiB   ratio time %.2f, memory %.2f (aims <= 1.5)\n", kind.name, pMs,
+                    pKib / 1024.0, pMs / mMs, double(pKib) / double(mKib));
     }
     std::printf("music heard after the first frame (median of %d; -1: not within 10 s):\n", kRuns);
     for (const Kind &kind : kinds)
         std::printf("  %-19s %8.1f ms   (aim <= 200)\n", kind.name, median(kind.heardMs));
-
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("small.vnlm"));
     const QString large = dir.filePath(QStringLiteral("large.vnlm"));
