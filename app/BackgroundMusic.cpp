@@ -33,12 +33,14 @@ void TBackgroundMusic::Begin()
     m_mp->Close();
     m_mp->SetFileName(m_musicList.at(int(QRandomGenerator::global()->bounded(quint32(m_musicList.size())))).Local());
     m_starting = true;
-    QTimer::singleShot(0, this, [this] {
-        if (!m_starting || m_ahead)
-            return;
-        m_workers = std::make_unique<TWorkers>();
-        m_ahead = std::make_unique<TMusicAhead>(*m_workers, m_mp->FileName());
-    });
+}
+
+void TBackgroundMusic::FirstFrame()
+{
+    if (!m_starting || m_ahead)
+        return;
+    m_workers = std::make_unique<TWorkers>();
+    m_ahead = std::make_unique<TMusicAhead>(*m_workers, m_mp->FileName());
 }
 
 void TBackgroundMusic::dropOpening()

@@ -34,12 +34,13 @@ public:
     // start) or off (stopped, the device kept). A track that cannot be opened leaves the music
     // off and throws EMCIDeviceError.
     void Muzykuj(bool on);
-    // The start-up's music: draws the first track (the music is on from here) and begins
-    // opening it on a worker once the event loop turns, when the window has been shown, so
-    // that the start reads nothing of the music before its first frame; the tick plays the
-    // track when its opening is over, and the window never waits for it. What the opening
-    // met is raised by that tick, as by Muzykuj.
+    // The start-up's music: draws the first track (the music is on from here); FirstFrame
+    // begins opening it on a worker once the window's first frame is on the screen, so that
+    // a start reads nothing of the music before it; the tick plays the track when its opening
+    // is over, and the window never waits for it. What the opening met is raised by that
+    // tick, as by Muzykuj.
     void Begin();
+    void FirstFrame();
     // Whether the first track is still being opened.
     bool Starting() const { return m_starting; }
     // What the music command does: on when it is off, off when it is on.

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWindow>
 
 #include <optional>
@@ -253,8 +254,29 @@ void TForm1::gTloMouseDown(QObject *, Qt::MouseButton button, Qt::KeyboardModifi
     m_dragOffset = QCursor::pos() - pos();
 }
 
+void TForm1::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    firstPaint();
+}
+
+// The first paint of the window or of its background; once it has reached the screen, what
+// waited for the first frame begins.
+void TForm1::firstPaint()
+{
+    if (m_painted)
+        return;
+    m_painted = true;
+    QTimer::singleShot(0, this, [this] {
+        emit FirstFrameShown();
+        m_music->FirstFrame();
+    });
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Paint && watched == gTlo)
+        firstPaint();
     if (m_dragging && (watched == Image1 || watched == gTlo)) {
         if (event->type() == QEvent::MouseMove) {
             move(static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - m_dragOffset);

@@ -50,6 +50,12 @@ public:
     // The first showing places the window in the middle of the desktop.
     void setVisible(bool visible) override;
 
+signals:
+    // The window's first frame has reached the screen; then its music begins to open.
+    void FirstFrameShown();
+
+public:
+
     // Start-up found no menu or skin file: the program ends at once, showing nothing.
     bool Abandoned() const { return m_abandoned; }
     // Why start-up abandoned or asked to end without a word on screen, naming the file; empty
@@ -95,9 +101,11 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void firstPaint();
     void FormCreate();
     void FormClose();
     void LoadMenu();
@@ -142,6 +150,7 @@ private:
     bool m_abandoned = false;
     QString m_endReason;
     bool m_placed = false;
+    bool m_painted = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };

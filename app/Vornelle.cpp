@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 void ShowScreenshot(const TContentPath &path)
@@ -53,6 +54,10 @@ int VornelleMain(int argc, char **argv)
         sayWhy();
         return 0;
     }
+    // The author's tool notes what a start reads before the first frame, to lay the disc out
+    // in that order: it asks the player to end there.
+    if (qEnvironmentVariableIsSet("VORNELLE_END_AT_FIRST_FRAME"))
+        QObject::connect(form1.get(), &TForm1::FirstFrameShown, [] { std::_Exit(0); });
     form1->show();
     return app.exec();
 }

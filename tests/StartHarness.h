@@ -14,10 +14,12 @@
 
 #include <memory>
 
-// Lets the event loop turn until the start-up's first track has been opened and is played
-// (or has failed), as the program's event loop does after the window is shown.
+// What the window does once its first frame is on the screen (the tests' windows are not
+// shown): begins opening the first track; then lets the event loop turn until it is played
+// (or has failed).
 inline bool WaitForFirstTrack(TForm1 &form)
 {
+    form.Music().FirstFrame();
     return QTest::qWaitFor([&] { return !form.Music().Starting(); }, 10000);
 }
 

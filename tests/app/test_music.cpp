@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtEndian>
 
@@ -137,6 +138,28 @@ private slots:
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(form->Music().MP().IsOpen());
         QVERIFY(tracks(*form).contains(form->Music().MP().FileName()));
+    }
+
+    // The first track is drawn at the start, but nothing of it is opened until the window's
+    // first frame is on the screen; then it plays without a command.
+    void firstTrackAfterTheFirstFrame()
+    {
+        DiscFixture disc;
+        m_boxes.clear();
+        Application().ClearTerminate();
+        auto form = std::make_unique<TForm1>(disc.Root());
+        QVERIFY(form->Music().On());
+        QTest::qWait(200);
+        QVERIFY(form->Music().Starting());
+        QVERIFY(!form->Music().MP().IsOpen());
+        QVERIFY(!AudioOutputOpen());
+        QSignalSpy shown(form.get(), &TForm1::FirstFrameShown);
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Music().MP().IsOpen(), 10000);
+        QVERIFY(!form->Music().Starting());
+        QVERIFY(tracks(*form).contains(form->Music().MP().FileName()));
+        QVERIFY(m_boxes.isEmpty());
     }
 
     void noMusicLinesNoMusic()
