@@ -50,9 +50,10 @@ Commands:
         pictures) into DISC/.vornelle, with the shared libraries a desktop does not
         reliably have, Qt's X11 and picture plugins, Qt's Polish texts, the skin's fonts
         and the sound font in DISC/.vornelle (the player finds them through a relative
-        run path and DISC/qt.conf; the module's libraries are packed like the player's). Left to the
-        desktop: glibc and the dynamic loader, the X client libraries (libX11, libxcb,
-        libXau, libXdmcp, libXext) and GLX (libglvnd), see docs/disc-format.md.
+        run path and DISC/qt.conf; the decoder's and the module's libraries are packed
+        like the player's). Left to the desktop: glibc and the dynamic loader, the X
+        client libraries (libX11, libxcb, libXau, libXdmcp, libXext) and GLX (libglvnd),
+        see docs/disc-format.md.
         Also writes DISC/autorun.sh (the desktop's autostart for discs: starts the
         player, through the dynamic loader where it may not be executed) and
         DISC/.xdg-volume-info (the menu's title, an icon from the background). Prints
