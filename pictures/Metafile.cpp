@@ -130,10 +130,36 @@ private:
 // What the child sends back: the picture's size, then its pixels (MetafileModule.h).
 constexpr qsizetype kHeaderBytes = 8;
 
+} // namespace
+
+extern "C" char *MetafileTextToXml(unsigned charset, const char *text)
+{
+    try {
+        const QByteArray xml = TextConverters::Instance().ToXmlText(charset, text);
+        char *copy = static_cast<char *>(std::malloc(size_t(xml.size()) + 1));
+        if (copy)
+            std::memcpy(copy, xml.constData(), size_t(xml.size()) + 1);
+        return copy;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QString MetafileModulePath()
+{
+    const QString asked = qEnvironmentVariable("VORNELLE_METAFILE");
+    if (!asked.isEmpty())
+        return asked;
+    const QString packed = SupportDir() + QLatin1String(kMetafileModule);
+    if (QFileInfo(packed).isFile())
+        return packed;
+    return ExecutableDir() + QLatin1String(kMetafileModule);
+}
+
 // The decoding and drawing run in a child process, which loads the metafile module for it: a
 // crash, a hang or a flood of memory there is one refused picture, and the module's libraries
 // are never mapped into this process.
-QImage drawIsolated(VornelleMetafileKind kind, const QByteArray &data, const QString &module)
+QImage RenderMetafile(VornelleMetafileKind kind, const QByteArray &data, const QString &module)
 {
     TextConverters::Instance();
     const QByteArray modulePath = QFile::encodeName(module);
@@ -176,43 +202,12 @@ QImage drawIsolated(VornelleMetafileKind kind, const QByteArray &data, const QSt
     return image;
 }
 
-} // namespace
-
-extern "C" char *MetafileTextToXml(unsigned charset, const char *text)
-{
-    try {
-        const QByteArray xml = TextConverters::Instance().ToXmlText(charset, text);
-        char *copy = static_cast<char *>(std::malloc(size_t(xml.size()) + 1));
-        if (copy)
-            std::memcpy(copy, xml.constData(), size_t(xml.size()) + 1);
-        return copy;
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-QString MetafileModulePath()
-{
-    const QString asked = qEnvironmentVariable("VORNELLE_METAFILE");
-    if (!asked.isEmpty())
-        return asked;
-    const QString packed = SupportDir() + QLatin1String(kMetafileModule);
-    if (QFileInfo(packed).isFile())
-        return packed;
-    return ExecutableDir() + QLatin1String(kMetafileModule);
-}
-
-QImage RenderMetafile(VornelleMetafileKind kind, const QByteArray &data, const QString &module)
-{
-    return drawIsolated(kind, data, module);
-}
-
 QImage RenderWmf(const QByteArray &data)
 {
-    return drawIsolated(VornelleWmf, data, MetafileModulePath());
+    return RenderMetafile(VornelleWmf, data, MetafileModulePath());
 }
 
 QImage RenderEmf(const QByteArray &data)
 {
-    return drawIsolated(VornelleEmf, data, MetafileModulePath());
+    return RenderMetafile(VornelleEmf, data, MetafileModulePath());
 }
