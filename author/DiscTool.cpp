@@ -1,6 +1,8 @@
 #include "author/DiscToolParts.h"
 
 #include "content/ContentFormat.h"
+#include "core/Paths.h"
+#include "pictures/MetafileModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +110,22 @@ QString FindDecoder(const QString &player)
     return {};
 }
 
+QString FindMetafileModule(const QString &player)
+{
+    const QString fromEnv = qEnvironmentVariable("VORNELLE_METAFILE");
+    if (!fromEnv.isEmpty())
+        return QFileInfo(fromEnv).isFile() ? QFileInfo(fromEnv).absoluteFilePath() : QString();
+    if (player.isEmpty())
+        return {};
+    const QDir dir = QFileInfo(player).absoluteDir();
+    for (const QString &folder : {QString(), QLatin1String(kSupportFolder) + QLatin1Char('/')}) {
+        const QFileInfo info(dir.filePath(folder + QLatin1String(kMetafileModule)));
+        if (info.isFile())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
 int RunDiscTool(const QStringList &args, TToolOutput &output)
 {
     // check plays each track through the player's own decoder.
@@ -115,6 +133,12 @@ int RunDiscTool(const QStringList &args, TToolOutput &output)
         const QString decoder = FindDecoder(FindPlayer());
         if (!decoder.isEmpty())
             qputenv("VORNELLE_DECODER", QFile::encodeName(decoder));
+    }
+    // So does its check draw metafiles through the player's metafile module.
+    if (qEnvironmentVariableIsEmpty("VORNELLE_METAFILE")) {
+        const QString module = FindMetafileModule(FindPlayer());
+        if (!module.isEmpty())
+            qputenv("VORNELLE_METAFILE", QFile::encodeName(module));
     }
     TDiscTool tool(output);
     return tool.Run(args);

@@ -20,3 +20,6 @@ QString FindPlayer();
 // The music decoder that goes with a player: VORNELLE_DECODER, else vornelle-decode beside the
 // player or in its support folder; empty when there is none.
 QString FindDecoder(const QString &player);
+// The metafile module that goes with a player: VORNELLE_METAFILE, else vornelle-metafile.so
+// beside the player or in its support folder; empty when there is none.
+QString FindMetafileModule(const QString &player);

@@ -234,13 +234,15 @@ int TDiscTool::preview(QStringList args)
 int TDiscTool::pack(QStringList args)
 {
     QMap<QString, QString> values;
-    options(args, {}, {QStringLiteral("--player"), QStringLiteral("--decoder"), QStringLiteral("--iso")}, values);
+    options(args, {}, {QStringLiteral("--player"), QStringLiteral("--decoder"), QStringLiteral("--metafile"), QStringLiteral("--iso")},
+            values);
     if (args.size() != 1)
         throw TUsage{QStringLiteral("pack takes one disc folder")};
     TPackOptions o;
     o.Disc = args[0];
     o.Player = values.value(QStringLiteral("--player"), FindPlayer());
     o.Decoder = values.value(QStringLiteral("--decoder"), FindDecoder(o.Player));
+    o.Metafile = values.value(QStringLiteral("--metafile"), FindMetafileModule(o.Player));
     o.Iso = values.value(QStringLiteral("--iso"));
     if (!o.Iso.isEmpty())
         o.Iso = QFileInfo(o.Iso).absoluteFilePath();

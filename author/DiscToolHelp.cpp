@@ -42,15 +42,18 @@ Commands:
         Runs the player on DISC without copying it there: the player is started with
         VORNELLE_ROOT=DISC (see below) and the tool waits until it ends.
 
-  pack [--player PATH] [--decoder PATH] [--iso OUT.iso] DISC
+  pack [--player PATH] [--decoder PATH] [--metafile PATH] [--iso OUT.iso] DISC
         Makes DISC start on a desktop that has none of the player's libraries: puts the
-        player (PATH, default: as preview finds it) into DISC as vornelle and its music
-        decoder (default: vornelle-decode beside the player) into DISC/.vornelle, with the
-        shared libraries a desktop does not reliably have, Qt's X11 and picture plugins,
-        Qt's Polish texts, the skin's fonts and the sound font in DISC/.vornelle (the
-        player finds them through a relative run path and DISC/qt.conf). Left to the
-        desktop: glibc and the dynamic loader, the X client libraries (libX11, libxcb,
-        libXau, libXdmcp, libXext) and GLX (libglvnd), see docs/disc-format.md.
+        player (PATH, default: as preview finds it) into DISC as vornelle, and its music
+        decoder (default: vornelle-decode beside the player) and its metafile module
+        (default: vornelle-metafile.so beside the player, which draws WMF and EMF
+        pictures) into DISC/.vornelle, with the shared libraries a desktop does not
+        reliably have, Qt's X11 and picture plugins, Qt's Polish texts, the skin's fonts
+        and the sound font in DISC/.vornelle (the player finds them through a relative
+        run path and DISC/qt.conf; the decoder's and the module's libraries are packed
+        like the player's). Left to the desktop: glibc and the dynamic loader, the X
+        client libraries (libX11, libxcb, libXau, libXdmcp, libXext) and GLX (libglvnd),
+        see docs/disc-format.md.
         Also writes DISC/autorun.sh (the desktop's autostart for discs: starts the
         player, through the dynamic loader where it may not be executed) and
         DISC/.xdg-volume-info (the menu's title, an icon from the background). Prints

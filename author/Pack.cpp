@@ -5,6 +5,7 @@
 #include "content/MenuFile.h"
 #include "content/Ansi.h"
 #include "core/Paths.h"
+#include "pictures/MetafileModule.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -130,6 +131,18 @@ TPackResult TPacker::Run()
         fail(QStringLiteral("%1 is not a program of this system (no ELF file)").arg(m_o.Decoder));
         return m_r;
     }
+    // And the metafile module.
+    if (m_o.Metafile.isEmpty() || !QFileInfo(m_o.Metafile).isFile()) {
+        fail(QStringLiteral("the metafile module (%1) is not found beside the player: give it with --metafile")
+                 .arg(QLatin1String(kMetafileModule)));
+        return m_r;
+    }
+    QFile metafile(m_o.Metafile);
+    const QByteArray metafileBytes = metafile.open(QIODevice::ReadOnly) ? metafile.readAll() : QByteArray();
+    if (!metafileBytes.startsWith("\x7f" "ELF")) {
+        fail(QStringLiteral("%1 is not a library of this system (no ELF file)").arg(m_o.Metafile));
+        return m_r;
+    }
 
     m_support = m_disc + QLatin1String(kSupportFolder) + QLatin1Char('/');
     if (QFileInfo::exists(m_support) && !QDir(m_support).removeRecursively()) {
@@ -138,21 +151,26 @@ TPackResult TPacker::Run()
     }
     const QString target = m_disc + QStringLiteral("vornelle");
     const QString decoderTarget = m_support + QStringLiteral("vornelle-decode");
+    const QString metafileTarget = m_support + QLatin1String(kMetafileModule);
     std::map<QString, QString> libs;
     QByteArray interp;
-    const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs)
+    const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs) && needs(m_o.Metafile, libs)
                     && run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp)
                     && writeFile(target, playerBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target})
                     && setRunPath(target, QStringLiteral("$ORIGIN/.vornelle/lib"))
                     && writeFile(decoderTarget, decoderBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), decoderTarget})
-                    && setRunPath(decoderTarget, QStringLiteral("$ORIGIN/lib")) && addPlugins(libs) && addLibraries(libs)
+                    && setRunPath(decoderTarget, QStringLiteral("$ORIGIN/lib"))
+                    && writeFile(metafileTarget, metafileBytes, kReadable)
+                    && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), metafileTarget})
+                    && setRunPath(metafileTarget, QStringLiteral("$ORIGIN/lib")) && addPlugins(libs) && addLibraries(libs)
                     && writeFile(m_disc + QStringLiteral("qt.conf"), kQtConf, kReadable)
                     && addTranslations() && addFonts() && addSoundFont();
     if (!ok)
         return m_r;
     m_interpreter = QString::fromLocal8Bit(interp).trimmed();
+    m_elves.prepend(metafileTarget);
     m_elves.prepend(decoderTarget);
     m_elves.prepend(target);
     if (!addAutorun() || !addVolumeInfo())
@@ -163,7 +181,7 @@ TPackResult TPacker::Run()
         return m_r;
     m_r.Report.prepend(QStringLiteral("glibc needed: %1 or later (the highest GLIBC_ symbol version of the packed files)")
                            .arg(glibc.isEmpty() ? QStringLiteral("any") : glibc));
-    m_r.Report.prepend(QStringLiteral("packed %1: player %2 MiB, decoder %9 MiB, libraries %3 (%4 MiB), plugins %5 MiB, fonts %6 MiB, sound font %7 MiB; disc %8 MiB")
+    m_r.Report.prepend(QStringLiteral("packed %1: player %2 MiB, decoder %9 MiB, metafile module %10 MiB, libraries %3 (%4 MiB), plugins %5 MiB, fonts %6 MiB, sound font %7 MiB; disc %8 MiB")
                            .arg(m_o.Disc)
                            .arg(sizeOf(target) / 1048576.0, 0, 'f', 1)
                            .arg(libs.size())
@@ -172,7 +190,8 @@ TPackResult TPacker::Run()
                            .arg(sizeOf(m_support + QStringLiteral("fonts")) / 1048576.0, 0, 'f', 1)
                            .arg(sizeOf(m_support + QStringLiteral("sf2")) / 1048576.0, 0, 'f', 1)
                            .arg(sizeOf(m_disc) / 1048576.0, 0, 'f', 1)
-                           .arg(sizeOf(decoderTarget) / 1048576.0, 0, 'f', 1));
+                           .arg(sizeOf(decoderTarget) / 1048576.0, 0, 'f', 1)
+                           .arg(sizeOf(metafileTarget) / 1048576.0, 0, 'f', 1));
     if (!m_o.Iso.isEmpty() && !makeIso())
         return m_r;
     m_r.Ok = true;

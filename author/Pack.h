@@ -5,7 +5,8 @@
 
 // Makes a disc folder start on a desktop that has none of the player's libraries: the player
 // as DISC/vornelle with a relative run path, everything it loads that a desktop does not
-// reliably have in DISC/.vornelle (the music decoder vornelle-decode, libraries, Qt's plugins and Polish translations, fonts,
+// reliably have in DISC/.vornelle (the music decoder vornelle-decode, the metafile module
+// vornelle-metafile.so, libraries, Qt's plugins and Polish translations, fonts,
 // the sound font), a qt.conf, autorun.sh, .xdg-volume-info and its icon; and, when asked, an
 // ISO 9660 image of the disc with Rock Ridge and Joliet.
 struct TPackOptions
@@ -13,6 +14,7 @@ struct TPackOptions
     QString Disc;
     QString Player;  // the built player to pack
     QString Decoder; // the built music decoder that goes with it (vornelle-decode)
+    QString Metafile; // the built metafile module that goes with it (vornelle-metafile.so)
     QString Iso;     // empty: no image
 };
 

@@ -302,9 +302,11 @@ int main(int argc, char **argv)
     });
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The build's decoder, beside the build's player.
+    // The build's decoder and metafile module, beside the build's player.
     const std::string decoder = self.substr(0, self.rfind('/')) + "/../disc/vornelle-decode";
     setenv("VORNELLE_DECODER", decoder.c_str(), 0);
+    const std::string metafile = self.substr(0, self.rfind('/')) + "/../disc/vornelle-metafile.so";
+    setenv("VORNELLE_METAFILE", metafile.c_str(), 0);
 
     QTemporaryDir discs;
     const QString oggDisc = discs.filePath(QStringLiteral("ogg")) + QLatin1Char('/');

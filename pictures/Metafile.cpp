@@ -1,72 +1,26 @@
 #include "pictures/Metafile.h"
 
+#include "core/Paths.h"
 #include "core/SysUtils.h"
-#include "system/Isolated.h"
 #include "pictures/Jpeg.h"
+#include "pictures/MetafileModule.h"
+#include "system/Isolated.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <new>
 
-#include <emf2svg.h>
+#include <dlfcn.h>
 #include <iconv.h>
-#include <libwmf/api.h>
-#include <libwmf/ipa.h>
-#include <libwmf/macro.h>
-#include <libwmf/svg.h>
 
 namespace {
-
-constexpr double kPixelsPerInch = 96.0;
-
-void checkSize(int width, int height)
-{
-    if (width <= 0 || height <= 0)
-        throw EInvalidGraphic("Invalid metafile: empty picture");
-    if (qint64(width) * height > kMaxPicturePixels)
-        throw EInvalidGraphic("Picture too large");
-}
-
-// Both kinds are turned into vector drawings first; one renderer draws them.
-QImage renderSvg(const QByteArray &svg, int width, int height)
-{
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        throw EInvalidGraphic("Invalid metafile");
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        throw EInvalidGraphic("Out of memory for picture");
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, width, height));
-    return image;
-}
-
-// A new device context fills with the white stock brush; the converter starts with black.
-// Selecting the white brush right after the header gives files that rely on the default
-// their intended look.
-QByteArray withWhiteBrush(const QByteArray &data)
-{
-    const quint32 headerSize = qFromLittleEndian<quint32>(data.constData() + 4);
-    if (headerSize < 88 || headerSize % 4 != 0 || headerSize > quint32(data.size()))
-        return data;
-    QByteArray select(12, '\0');
-    qToLittleEndian<quint32>(37, select.data());          // select object
-    qToLittleEndian<quint32>(12, select.data() + 4);
-    qToLittleEndian<quint32>(0x80000000, select.data() + 8); // stock object 0: white brush
-    QByteArray bytes = data.left(headerSize) + select + data.mid(headerSize);
-    qToLittleEndian<quint32>(qFromLittleEndian<quint32>(bytes.constData() + 48) + 12, bytes.data() + 48);
-    qToLittleEndian<quint32>(qFromLittleEndian<quint32>(bytes.constData() + 52) + 1, bytes.data() + 52);
-    return bytes;
-}
 
 // Text in a metafile is in the code page of its font's character set; Windows-1250 where the
 // set names none (the default and the ANSI set: on these discs' systems the ANSI set of a
@@ -173,197 +127,87 @@ private:
     std::array<iconv_t, 256> m_byCharset {};
 };
 
-// The SVG device writes a text's bytes as they are; it is given the text converted instead.
-void (*g_svgDrawText)(wmfAPI *, wmfDrawText_t *) = nullptr;
-
-void drawTextAsXml(wmfAPI *api, wmfDrawText_t *text)
-{
-    const wmfFont *font = text->dc ? WMF_DC_FONT(text->dc) : nullptr;
-    const unsigned charset = font ? WMF_FONT_CHARSET(font) : 1;
-    QByteArray xml = TextConverters::Instance().ToXmlText(charset, text->str ? text->str : "");
-    wmfDrawText_t converted = *text;
-    converted.str = xml.data();
-    if (g_svgDrawText)
-        g_svgDrawText(api, &converted);
-}
-
-// The decoding libraries run in a child process: what it sends back is the size, then the
-// drawing. A crash, a hang or a flood of memory there is one refused picture.
-TMetafileDrawing decodeIsolated(TMetafileDrawing (*decode)(const QByteArray &), const QByteArray &data)
-{
-    TextConverters::Instance();
-    const TIsolatedResult result = RunIsolated([&] {
-        const TMetafileDrawing drawing = decode(data);
-        QByteArray answer(8, '\0');
-        qToLittleEndian<qint32>(drawing.Width, answer.data());
-        qToLittleEndian<qint32>(drawing.Height, answer.data() + 4);
-        return answer + drawing.Svg;
-    });
-    if (result.Status == TIsolatedResult::Refused && !result.Output.isEmpty())
-        throw EInvalidGraphic(result.Output);
-    if (result.Status != TIsolatedResult::Done || result.Output.size() < 8)
-        throw EInvalidGraphic("Invalid metafile");
-    const char *answer = result.Output.constData();
-    return {result.Output.mid(8), qFromLittleEndian<qint32>(answer), qFromLittleEndian<qint32>(answer + 4)};
-}
-
-// The decoding libraries trust the sizes a file states. The few that they allocate or read
-// by without a check are checked here first.
-void checkWmfHeader(const QByteArray &data)
-{
-    const qsizetype start = data.size() >= 22 && qFromLittleEndian<quint32>(data.constData()) == 0x9AC6CDD7 ? 22 : 0;
-    if (data.size() < start + 18)
-        throw EInvalidGraphic("Invalid metafile");
-    // The largest record, in 16-bit words: the decoder allocates a buffer of that size.
-    const qint64 maxRecord = qFromLittleEndian<quint32>(data.constData() + start + 12);
-    if (maxRecord * 2 > data.size())
-        throw EInvalidGraphic("Invalid metafile");
-}
-
-// Every record lies within the file.
-void checkEmfRecords(const QByteArray &data)
-{
-    const auto u32 = [&](qsizetype at) { return qint64(qFromLittleEndian<quint32>(data.constData() + at)); };
-    qint64 at = 0;
-    while (at + 8 <= data.size()) {
-        const qint64 type = u32(at);
-        const qint64 size = u32(at + 4);
-        if (size < 8 || size % 4 != 0 || at + size > data.size())
-            throw EInvalidGraphic("Invalid metafile");
-        at += size;
-        if (type == 14) // end of file
-            return;
-    }
-    throw EInvalidGraphic("Invalid metafile");
-}
-
-// Owns one libwmf session.
-class WmfSession
-{
-public:
-    WmfSession()
-    {
-        wmfAPI_Options options {};
-        options.function = wmf_svg_function;
-        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-        if (wmf_api_create(&m_api, flags, &options) != wmf_E_None) {
-            if (m_api)
-                wmf_api_destroy(m_api);
-            m_api = nullptr;
-            return;
-        }
-        auto *functions = static_cast<wmfFunctionReference *>(m_api->function_reference);
-        if (functions->draw_text != drawTextAsXml) {
-            g_svgDrawText = functions->draw_text;
-            functions->draw_text = drawTextAsXml;
-        }
-    }
-    ~WmfSession()
-    {
-        if (m_api)
-            wmf_api_destroy(m_api);
-    }
-    WmfSession(const WmfSession &) = delete;
-    WmfSession &operator=(const WmfSession &) = delete;
-
-    wmfAPI *Api() const { return m_api; }
-
-private:
-    wmfAPI *m_api = nullptr;
-};
+// What the child sends back: the picture's size, then its pixels (MetafileModule.h).
+constexpr qsizetype kHeaderBytes = 8;
 
 } // namespace
 
-TMetafileDrawing WmfToSvg(const QByteArray &data)
+extern "C" char *MetafileTextToXml(unsigned charset, const char *text)
 {
-    checkWmfHeader(data);
-    WmfSession session;
-    wmfAPI *api = session.Api();
-    if (!api)
-        throw EInvalidGraphic("Out of system resources");
-    // libwmf reads from the buffer without changing it.
-    QByteArray bytes = data;
-    wmfD_Rect bbox {};
-    if (wmf_mem_open(api, reinterpret_cast<unsigned char *>(bytes.data()), long(bytes.size())) != wmf_E_None
-        || wmf_scan(api, 0, &bbox) != wmf_E_None)
-        throw EInvalidGraphic("Invalid metafile");
-    unsigned int width = 0;
-    unsigned int height = 0;
-    if (wmf_display_size(api, &width, &height, kPixelsPerInch, kPixelsPerInch) != wmf_E_None)
-        throw EInvalidGraphic("Invalid metafile");
-    checkSize(int(std::min(width, 1u << 30)), int(std::min(height, 1u << 30)));
-
-    wmf_svg_t *device = WMF_SVG_GetData(api);
-    device->out = wmf_stream_create(api, nullptr);
-    device->Description = const_cast<char *>("");
-    device->bbox = bbox;
-    device->width = width;
-    device->height = height;
-    const wmf_error_t played = wmf_play(api, 0, &bbox);
-    char *out = nullptr;
-    unsigned long length = 0;
-    wmf_stream_destroy(api, device->out, &out, &length);
-    const QByteArray svg(out, out ? qsizetype(length) : 0);
-    // The stream's memory belongs to the session and goes with it.
-    if (played != wmf_E_None || svg.isEmpty())
-        throw EInvalidGraphic("Invalid metafile");
-    return {svg, int(width), int(height)};
+    try {
+        const QByteArray xml = TextConverters::Instance().ToXmlText(charset, text);
+        char *copy = static_cast<char *>(std::malloc(size_t(xml.size()) + 1));
+        if (copy)
+            std::memcpy(copy, xml.constData(), size_t(xml.size()) + 1);
+        return copy;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
-TMetafileDrawing EmfToSvg(const QByteArray &data)
+QString MetafileModulePath()
 {
-    // The header record: type 1, the frame in hundredths of a millimetre at offset 24, the
-    // signature " EMF" at offset 40.
-    if (data.size() < 88)
-        throw EInvalidGraphic("Invalid metafile");
-    // Read from a copy of the header, so that no read can reach past it.
-    std::array<char, 88> header;
-    std::memcpy(header.data(), data.constData(), header.size());
-    if (qFromLittleEndian<quint32>(header.data()) != 1 || qFromLittleEndian<quint32>(header.data() + 40) != 0x464D4520)
-        throw EInvalidGraphic("Invalid metafile");
-    checkEmfRecords(data);
-    const auto at = [&](int offset) { return double(qFromLittleEndian<qint32>(header.data() + offset)); };
-    const double frameWidth = at(32) - at(24);
-    const double frameHeight = at(36) - at(28);
-    const double width = std::round(frameWidth * kPixelsPerInch / 2540.0);
-    const double height = std::round(frameHeight * kPixelsPerInch / 2540.0);
-    if (!(width > 0 && height > 0 && width < 1e6 && height < 1e6))
-        throw EInvalidGraphic("Invalid metafile: empty picture");
-    checkSize(int(width), int(height));
-
-    generatorOptions options {};
-    options.nameSpace = const_cast<char *>("");
-    options.verbose = false;
-    options.emfplus = true;
-    options.svgDelimiter = true;
-    options.imgWidth = width;
-    options.imgHeight = height;
-    QByteArray bytes = withWhiteBrush(data);
-    // The header's description is only a title, and the converter reads it unchecked.
-    qToLittleEndian<quint32>(0, bytes.data() + 60);
-    qToLittleEndian<quint32>(0, bytes.data() + 64);
-    char *out = nullptr;
-    size_t length = 0;
-    const int ok = emf2svg(bytes.data(), size_t(bytes.size()), &out, &length, &options);
-    const QByteArray svg(out, out ? qsizetype(length) : 0);
-    std::free(out);
-    if (!ok || svg.isEmpty())
-        throw EInvalidGraphic("Invalid metafile");
-    return {svg, int(width), int(height)};
+    const QString asked = qEnvironmentVariable("VORNELLE_METAFILE");
+    if (!asked.isEmpty())
+        return asked;
+    const QString packed = SupportDir() + QLatin1String(kMetafileModule);
+    if (QFileInfo(packed).isFile())
+        return packed;
+    return ExecutableDir() + QLatin1String(kMetafileModule);
 }
 
-QImage RenderMetafileDrawing(const TMetafileDrawing &drawing)
+// The decoding and drawing run in a child process, which loads the metafile module for it: a
+// crash, a hang or a flood of memory there is one refused picture, and the module's libraries
+// are never mapped into this process.
+QImage RenderMetafile(VornelleMetafileKind kind, const QByteArray &data, const QString &module)
 {
-    checkSize(drawing.Width, drawing.Height);
-    return renderSvg(drawing.Svg, drawing.Width, drawing.Height);
+    TextConverters::Instance();
+    const QByteArray modulePath = QFile::encodeName(module);
+    TIsolationLimits limits;
+    limits.MaxOutputBytes = kHeaderBytes + 4 * kMaxPicturePixels;
+    const TIsolatedResult result = RunIsolated([&] {
+        void *handle = dlopen(modulePath.constData(), RTLD_NOW | RTLD_LOCAL);
+        const auto draw = handle ? reinterpret_cast<VornelleDrawMetafileFunction>(dlsym(handle, kDrawMetafileEntry)) : nullptr;
+        if (!draw) {
+            const char *why = dlerror();
+            throw EInvalidGraphic(QByteArray("Cannot draw metafiles: ") + (why ? why : kMetafileModule));
+        }
+        char *answer = nullptr;
+        size_t size = 0;
+        const bool drawn = draw(kind, data.constData(), size_t(data.size()), MetafileTextToXml, &answer, &size) != 0;
+        if (!answer)
+            throw std::bad_alloc();
+        // Not copied and never freed: the child ends once it is sent.
+        const QByteArray bytes = QByteArray::fromRawData(answer, qsizetype(size));
+        if (!drawn)
+            throw EInvalidGraphic(bytes);
+        return bytes;
+    }, limits);
+    if (result.Status == TIsolatedResult::Refused && !result.Output.isEmpty())
+        throw EInvalidGraphic(result.Output);
+    if (result.Status != TIsolatedResult::Done || result.Output.size() < kHeaderBytes)
+        throw EInvalidGraphic("Invalid metafile");
+    const char *answer = result.Output.constData();
+    const qint32 width = qFromLittleEndian<qint32>(answer);
+    const qint32 height = qFromLittleEndian<qint32>(answer + 4);
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels
+        || result.Output.size() != kHeaderBytes + qint64(width) * height * 4)
+        throw EInvalidGraphic("Invalid metafile");
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw EInvalidGraphic("Out of memory for picture");
+    const qsizetype row = qsizetype(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), answer + kHeaderBytes + row * y, size_t(row));
+    return image;
 }
 
 QImage RenderWmf(const QByteArray &data)
 {
-    return RenderMetafileDrawing(decodeIsolated(WmfToSvg, data));
+    return RenderMetafile(VornelleWmf, data, MetafileModulePath());
 }
 
 QImage RenderEmf(const QByteArray &data)
 {
-    return RenderMetafileDrawing(decodeIsolated(EmfToSvg, data));
+    return RenderMetafile(VornelleEmf, data, MetafileModulePath());
 }

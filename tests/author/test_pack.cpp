@@ -122,6 +122,15 @@ private slots:
         QVERIFY(QFileInfo(disc + "/.vornelle/vornelle-decode").isExecutable());
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/vornelle-decode"}).trimmed(), QByteArray("$ORIGIN/lib"));
         QVERIFY2(out.out.contains(", decoder "), out.out.constData());
+        // The metafile module beside it, with the metafile libraries, which the player itself
+        // does not need.
+        QVERIFY(QFileInfo(disc + "/.vornelle/vornelle-metafile.so").isFile());
+        QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/vornelle-metafile.so"}).trimmed(), QByteArray("$ORIGIN/lib"));
+        const QByteArray playerNeeds = tool("patchelf", {"--print-needed", disc + "/vornelle"});
+        for (const char *lib : {"libwmf-0.2.so.7", "libemf2svg.so.1", "libQt6Svg.so.6"}) {
+            QVERIFY2(QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
+            QVERIFY2(!playerNeeds.contains(lib), lib);
+        }
         for (const char *lib : {"libQt6Widgets.so.6", "libQt6XcbQpa.so.6", "libSDL2-2.0.so.0", "libjpeg.so.62", "libstdc++.so.6",
                                 "libxcb-icccm.so.4", "libxkbcommon-x11.so.0", "libsndfile.so.1", "libmodplug.so.1",
                                 "libfluidsynth.so.3", "libseccomp.so.2"})
@@ -129,7 +138,8 @@ private slots:
         for (const char *lib : {"libc.so.6", "libm.so.6", "libX11.so.6", "libxcb.so.1", "libGLX.so.0"})
             QVERIFY2(!QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
         // Every bundled library resolves, and only from the bundle or what is left to the system.
-        for (const char *elf : {"/.vornelle/plugins/platforms/libqxcb.so", "/.vornelle/vornelle-decode"}) {
+        for (const char *elf : {"/.vornelle/plugins/platforms/libqxcb.so", "/.vornelle/vornelle-decode",
+                                "/.vornelle/vornelle-metafile.so"}) {
             const QString ldd = QString::fromLocal8Bit(tool("ldd", {disc + elf}));
             QVERIFY2(!ldd.contains("not found"), qPrintable(ldd));
             for (const QString &line : ldd.split('\n')) {

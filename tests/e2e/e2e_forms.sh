@@ -104,6 +104,23 @@ fading=$(sed -n 's/.* = \([0-9]*\)$/\1/p' "$WORK/shot-opacity.log" \
 alive || fail "main window gone after the screenshot"
 echo "screenshot closed"
 
+# The screenshot of "O płycie" is a metafile (Zrzuty/plyta.emf, 400 x 280 at 96 dpi): drawn by the
+# metafile module in a child of the player, shown in the same window.
+xdotool mousemove $((MX + 34 + 40)) "$(row 3)"; sleep 0.2
+xdotool click 1; sleep 0.3
+press_button 112
+shot=$(wait_player_window 50 '^Screenshot' "$win") \
+  || fail "no screenshot window for the metafile; log: $(cat "$WORK/player.log")"
+geometry "$shot"
+[ "${WW}x${WH}" = 404x284 ] || fail "metafile screenshot window is ${WW}x${WH}, not 404x284; log: $(cat "$WORK/player.log")"
+wait_for 50 opaque "$shot" || fail "metafile screenshot window did not fade in"
+sleep 0.3
+xdotool mousemove $((WX + 202)) $((WY + 142)); sleep 0.2
+xdotool click 1
+wait_for 50 hidden "$shot" || fail "metafile screenshot window still shown 5 s after a click"
+alive || fail "main window gone after the metafile screenshot"
+echo "metafile screenshot shown and closed"
+
 # --- Copy to disk --------------------------------------------------------------------------
 # The chooser opens on the home folder, a fresh empty one here.
 [ -z "$(ls -A "$HOME")" ] || fail "home folder is not empty before the copy"

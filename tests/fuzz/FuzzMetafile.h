@@ -1,13 +1,15 @@
 #pragma once
 
-// The body shared by the WMF and EMF targets: the decoding step as the child process runs it,
-// then, for a drawing of modest size, the drawing as the player draws it in its own process.
+// The body shared by the WMF and EMF targets: the metafile module's work (MetafileDraw.h) in
+// this process, the decoding step as the child runs it, then, for a drawing of modest size, the
+// drawing as the module makes it there.
 
 #include "FuzzCheck.h"
 
 #include "core/SysUtils.h"
 #include "pictures/Jpeg.h"
 #include "pictures/Metafile.h"
+#include "pictures/MetafileDraw.h"
 
 #include <QGuiApplication>
 

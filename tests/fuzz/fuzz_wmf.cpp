@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzMetafile(&WmfToSvg, data, size);
+    // With the player's text converters, which it lends the module.
+    FuzzMetafile([](const QByteArray &bytes) { return WmfToSvg(bytes, MetafileTextToXml); }, data, size);
     return 0;
 }

@@ -4,9 +4,13 @@
 
 #include "core/SysUtils.h"
 #include "pictures/Metafile.h"
+#include "pictures/MetafileDraw.h"
 #include "pictures/Picture.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QXmlStreamReader>
 #include <QtEndian>
@@ -292,12 +296,13 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(int, charset);
         QFETCH(QString, text);
-        const TMetafileDrawing drawing = WmfToSvg(wmfText(bytes, charset));
+        const TMetafileDrawing drawing = WmfToSvg(wmfText(bytes, charset), MetafileTextToXml);
         QCOMPARE(svgText(drawing.Svg), text);
     }
 
     // Drawn through the child process: the picture shows the text, letters across its width
-    // (the drawing is the text's own extent), and no solid block.
+    // (the drawing is the text's own extent), and no solid block. The module was loaded there,
+    // never in this process.
     void wmfTextShown_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -321,6 +326,35 @@ private slots:
         const QString counts = QStringLiteral("%1 %2 %3").arg(left).arg(middle).arg(right);
         QVERIFY2(left > 100 && middle > 100 && right > 20, qPrintable(counts));
         QVERIFY2(left + middle + right < 240 * 40 / 2, qPrintable(counts));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains(kMetafileModule));
+    }
+
+    // A module that cannot be loaded fails each metafile with the loader's reason, and the
+    // player goes on.
+    void moduleNotLoaded_data()
+    {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("no such file") << "none/vornelle-metafile.so" << QByteArray("cannot open shared object file");
+        QTest::newRow("not a library") << "text.so" << QByteArray("text.so: ");
+        QTest::newRow("a library without the entry") << "libc.so.6" << QByteArray("undefined symbol: VornelleDrawMetafile");
+    }
+    void moduleNotLoaded()
+    {
+        QFETCH(QString, module);
+        QFETCH(QByteArray, reason);
+        const QString text = write(QStringLiteral("text.so"), "no library\n");
+        const QString path = module == QLatin1String("libc.so.6") ? module : QFileInfo(text).dir().filePath(module);
+        for (const VornelleMetafileKind kind : {VornelleWmf, VornelleEmf}) {
+            try {
+                RenderMetafile(kind, wmfText("abc", 238), path);
+                QFAIL("no error raised");
+            } catch (const EInvalidGraphic &e) {
+                QVERIFY2(e.Message().startsWith("Cannot draw metafiles: ") && e.Message().contains(reason), e.what());
+            }
+        }
     }
 
     // Whatever the child answers, a damaged metafile is the reader's error in this process.
