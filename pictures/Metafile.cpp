@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <memory>
 #include <new>
 
 #include <dlfcn.h>
@@ -127,7 +129,7 @@ private:
     std::array<iconv_t, 256> m_byCharset {};
 };
 
-// What the child sends back: the picture's size, then its pixels (MetafileModule.h).
+// The size in pixels before a drawing or a picture of the module's (MetafileModule.h).
 constexpr qsizetype kHeaderBytes = 8;
 
 } // namespace
@@ -156,42 +158,53 @@ QString MetafileModulePath()
     return ExecutableDir() + QLatin1String(kMetafileModule);
 }
 
-// The decoding and drawing run in a child process, which loads the metafile module for it: a
-// crash, a hang or a flood of memory there is one refused picture, and the module's libraries
-// are never mapped into this process.
-QImage RenderMetafile(VornelleMetafileKind kind, const QByteArray &data, const QString &module)
+namespace {
+
+struct TMetafileModule
 {
-    TextConverters::Instance();
-    const QByteArray modulePath = QFile::encodeName(module);
-    TIsolationLimits limits;
-    limits.MaxOutputBytes = kHeaderBytes + 4 * kMaxPicturePixels;
-    const TIsolatedResult result = RunIsolated([&] {
-        void *handle = dlopen(modulePath.constData(), RTLD_NOW | RTLD_LOCAL);
-        const auto draw = handle ? reinterpret_cast<VornelleDrawMetafileFunction>(dlsym(handle, kDrawMetafileEntry)) : nullptr;
-        if (!draw) {
-            const char *why = dlerror();
-            throw EInvalidGraphic(QByteArray("Cannot draw metafiles: ") + (why ? why : kMetafileModule));
+    VornelleMetafileToSvgFunction toSvg = nullptr;
+    VornelleDrawSvgFunction drawSvg = nullptr;
+};
+
+// The module, loaded with the first metafile (a start of the player maps none of its
+// libraries) and kept; one that cannot be loaded is tried again with the next metafile.
+TMetafileModule loadModule(const QString &path)
+{
+    static std::mutex lock;
+    static std::map<QString, TMetafileModule> loaded;
+    const std::lock_guard guard(lock);
+    if (const auto it = loaded.find(path); it != loaded.end())
+        return it->second;
+    const auto refuse = [] {
+        const char *why = dlerror();
+        throw EInvalidGraphic(QByteArray("Cannot draw metafiles: ") + (why ? why : kMetafileModule));
+    };
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        refuse();
+    TMetafileModule module;
+    module.toSvg = reinterpret_cast<VornelleMetafileToSvgFunction>(dlsym(handle, kMetafileToSvgEntry));
+    module.drawSvg = module.toSvg ? reinterpret_cast<VornelleDrawSvgFunction>(dlsym(handle, kDrawSvgEntry)) : nullptr;
+    if (!module.drawSvg) {
+        try {
+            refuse();
+        } catch (...) {
+            dlclose(handle);
+            throw;
         }
-        char *answer = nullptr;
-        size_t size = 0;
-        const bool drawn = draw(kind, data.constData(), size_t(data.size()), MetafileTextToXml, &answer, &size) != 0;
-        if (!answer)
-            throw std::bad_alloc();
-        // Not copied and never freed: the child ends once it is sent.
-        const QByteArray bytes = QByteArray::fromRawData(answer, qsizetype(size));
-        if (!drawn)
-            throw EInvalidGraphic(bytes);
-        return bytes;
-    }, limits);
-    if (result.Status == TIsolatedResult::Refused && !result.Output.isEmpty())
-        throw EInvalidGraphic(result.Output);
-    if (result.Status != TIsolatedResult::Done || result.Output.size() < kHeaderBytes)
+    }
+    return loaded[path] = module;
+}
+
+// A picture as the module sends it: the size, then the pixels.
+QImage pictureOf(const char *answer, size_t size)
+{
+    if (size < size_t(kHeaderBytes))
         throw EInvalidGraphic("Invalid metafile");
-    const char *answer = result.Output.constData();
     const qint32 width = qFromLittleEndian<qint32>(answer);
     const qint32 height = qFromLittleEndian<qint32>(answer + 4);
     if (width <= 0 || height <= 0 || qint64(width) * height > kMaxPicturePixels
-        || result.Output.size() != kHeaderBytes + qint64(width) * height * 4)
+        || qint64(size) != kHeaderBytes + qint64(width) * height * 4)
         throw EInvalidGraphic("Invalid metafile");
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull())
@@ -200,6 +213,46 @@ QImage RenderMetafile(VornelleMetafileKind kind, const QByteArray &data, const Q
     for (int y = 0; y < height; ++y)
         std::memcpy(image.scanLine(y), answer + kHeaderBytes + row * y, size_t(row));
     return image;
+}
+
+} // namespace
+
+// The decoding runs in a child process: a crash, a hang or a flood of memory there is one
+// refused picture. The drawing it makes (SVG) is drawn here, with Qt's threads at hand.
+QImage RenderMetafile(VornelleMetafileKind kind, const QByteArray &data, const QString &modulePath)
+{
+    TextConverters::Instance();
+    const TMetafileModule module = loadModule(modulePath);
+    TIsolationLimits limits;
+    limits.MaxOutputBytes = kHeaderBytes + 4 * kMaxPicturePixels;
+    const TIsolatedResult result = RunIsolated([&] {
+        char *answer = nullptr;
+        size_t size = 0;
+        const bool decoded = module.toSvg(kind, data.constData(), size_t(data.size()), MetafileTextToXml, &answer, &size) != 0;
+        if (!answer)
+            throw std::bad_alloc();
+        // Not copied and never freed: the child ends once it is sent.
+        const QByteArray bytes = QByteArray::fromRawData(answer, qsizetype(size));
+        if (!decoded)
+            throw EInvalidGraphic(bytes);
+        return bytes;
+    }, limits);
+    if (result.Status == TIsolatedResult::Refused && !result.Output.isEmpty())
+        throw EInvalidGraphic(result.Output);
+    if (result.Status != TIsolatedResult::Done || result.Output.size() < kHeaderBytes)
+        throw EInvalidGraphic("Invalid metafile");
+    const qint32 width = qFromLittleEndian<qint32>(result.Output.constData());
+    const qint32 height = qFromLittleEndian<qint32>(result.Output.constData() + 4);
+    const QByteArray svg = result.Output.mid(kHeaderBytes);
+    char *answer = nullptr;
+    size_t size = 0;
+    const bool drawn = module.drawSvg(svg.constData(), size_t(svg.size()), width, height, &answer, &size) != 0;
+    if (!answer)
+        throw std::bad_alloc();
+    const std::unique_ptr<char, decltype(&std::free)> owned(answer, &std::free);
+    if (!drawn)
+        throw EInvalidGraphic(QByteArray(answer, qsizetype(size)));
+    return pictureOf(answer, size);
 }
 
 QImage RenderWmf(const QByteArray &data)

@@ -3,14 +3,16 @@
 #include <cstddef>
 
 // The module that decodes and draws metafiles, vornelle-metafile.so (MetafileDrawEntry.cpp,
-// on MetafileDraw): libwmf, libemf2svg and Qt Svg live there, so that the player's own process
-// never maps them. Only the child that decodes a metafile loads it (Metafile.cpp); what the
-// two sides say to each other is declared here once.
+// on MetafileDraw): libwmf, libemf2svg and Qt Svg live there, so that a start of the player
+// maps none of them. The player loads it with its first metafile (Metafile.cpp), decodes in
+// a child that finds it mapped, and draws the decoded drawing itself; what the two sides say
+// to each other is declared here once.
 
 // The module's file name, in the support folder of a packed disc or beside the player.
 inline constexpr char kMetafileModule[] = "vornelle-metafile.so";
-// The name of its entry, VornelleDrawMetafile.
-inline constexpr char kDrawMetafileEntry[] = "VornelleDrawMetafile";
+// The names of its entries, VornelleMetafileToSvg and VornelleDrawSvg.
+inline constexpr char kMetafileToSvgEntry[] = "VornelleMetafileToSvg";
+inline constexpr char kDrawSvgEntry[] = "VornelleDrawSvg";
 
 extern "C" {
 
@@ -24,13 +26,19 @@ enum VornelleMetafileKind {
 // made); the answer is malloc()ed, NUL-terminated, and the module frees it. NULL: no memory.
 typedef char *(*VornelleTextToXml)(unsigned charset, const char *text);
 
-// Decodes a metafile and draws it at its natural size (96 pixels per inch). Returns 1 with
-// *answer holding the picture: its width and height as 32-bit little-endian numbers, then its
-// rows of 32-bit pixels (QImage::Format_RGB32) without padding. Returns 0 with *answer holding
-// the reason as text, or NULL when even that could not be made. *answer is malloc()ed; the
-// caller frees it.
-typedef int (*VornelleDrawMetafileFunction)(int kind, const char *data, size_t size, VornelleTextToXml textToXml,
-                                            char **answer, size_t *answerSize);
-int VornelleDrawMetafile(int kind, const char *data, size_t size, VornelleTextToXml textToXml, char **answer,
-                         size_t *answerSize);
+// Decodes a metafile into a vector drawing. Returns 1 with *answer holding its natural size
+// in pixels (96 per inch: width and height as 32-bit little-endian numbers) and then the
+// drawing (SVG). Returns 0 with *answer holding the reason as text, or NULL when even that
+// could not be made. *answer is malloc()ed; the caller frees it. Runs in the child.
+typedef int (*VornelleMetafileToSvgFunction)(int kind, const char *data, size_t size, VornelleTextToXml textToXml,
+                                             char **answer, size_t *answerSize);
+int VornelleMetafileToSvg(int kind, const char *data, size_t size, VornelleTextToXml textToXml, char **answer,
+                          size_t *answerSize);
+
+// Draws such a drawing at that size. Returns 1 with *answer holding the picture: its width
+// and height as above, then its rows of 32-bit pixels (QImage::Format_RGB32) without padding;
+// 0 with the reason, as above. Runs in the player, where Qt's threads are.
+typedef int (*VornelleDrawSvgFunction)(const char *svg, size_t size, int width, int height, char **answer,
+                                       size_t *answerSize);
+int VornelleDrawSvg(const char *svg, size_t size, int width, int height, char **answer, size_t *answerSize);
 }

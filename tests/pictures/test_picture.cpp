@@ -300,9 +300,8 @@ private slots:
         QCOMPARE(svgText(drawing.Svg), text);
     }
 
-    // Drawn through the child process: the picture shows the text, letters across its width
-    // (the drawing is the text's own extent), and no solid block. The module was loaded there,
-    // never in this process.
+    // Decoded in the child process and drawn here: the picture shows the text, letters across
+    // its width (the drawing is the text's own extent), and no solid block.
     void wmfTextShown_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -326,9 +325,6 @@ private slots:
         const QString counts = QStringLiteral("%1 %2 %3").arg(left).arg(middle).arg(right);
         QVERIFY2(left > 100 && middle > 100 && right > 20, qPrintable(counts));
         QVERIFY2(left + middle + right < 240 * 40 / 2, qPrintable(counts));
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        QVERIFY(!maps.readAll().contains(kMetafileModule));
     }
 
     // A module that cannot be loaded fails each metafile with the loader's reason, and the
@@ -339,7 +335,7 @@ private slots:
         QTest::addColumn<QByteArray>("reason");
         QTest::newRow("no such file") << "none/vornelle-metafile.so" << QByteArray("cannot open shared object file");
         QTest::newRow("not a library") << "text.so" << QByteArray("text.so: ");
-        QTest::newRow("a library without the entry") << "libc.so.6" << QByteArray("undefined symbol: VornelleDrawMetafile");
+        QTest::newRow("a library without the entry") << "libc.so.6" << QByteArray("undefined symbol: VornelleMetafileToSvg");
     }
     void moduleNotLoaded()
     {
