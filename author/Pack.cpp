@@ -173,7 +173,7 @@ TPackResult TPacker::Run()
     m_elves.prepend(metafileTarget);
     m_elves.prepend(decoderTarget);
     m_elves.prepend(target);
-    if (!addAutorun() || !addVolumeInfo())
+    if (!addAutorun() || !addVolumeInfo() || !addStartupOrder())
         return m_r;
 
     const QString glibc = glibcNeeded();

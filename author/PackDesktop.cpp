@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLibraryInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -80,6 +81,14 @@ bool TPacker::addAutorun()
         "# the player is started through the system's dynamic loader.\n"
         "root=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n"
         "cd \"$root\" || exit 1\n"
+        "# What the start reads before its first frame (.vornelle/startup: offset, bytes, file),\n"
+        "# read ahead in the order the disc holds it: a slow drive serves one stream instead of a\n"
+        "# new access for every page the start asks for.\n"
+        "if [ -r .vornelle/startup ]; then\n"
+        "  while read -r at bytes file; do\n"
+        "    dd if=\"./$file\" of=/dev/null bs=128k iflag=skip_bytes,count_bytes skip=\"$at\" count=\"$bytes\" 2>/dev/null\n"
+        "  done < .vornelle/startup\n"
+        "fi\n"
         "if [ -x \"$root/vornelle\" ]; then\n"
         "  exec \"$root/vornelle\"\n"
         "fi\n"
@@ -119,11 +128,15 @@ bool TPacker::makeIso()
     QFile::remove(m_o.Iso);
     // -r: Rock Ridge with modes made readable by all (execute bits kept, owner root);
     // -J with long names: Joliet for Windows readers; hidden files included.
+    // The start-up's files first, in its order.
+    QTemporaryFile weights;
+    if (!weights.open() || weights.write(sortWeights()) < 0 || !weights.flush())
+        return fail(QStringLiteral("the image's file order cannot be written: %1").arg(weights.errorString()));
     QByteArray out;
     if (!run(QStringLiteral("xorriso"),
              {QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet"), QStringLiteral("-r"),
-              QStringLiteral("-J"), QStringLiteral("-joliet-long"), QStringLiteral("-V"), label, QStringLiteral("-o"),
-              m_o.Iso, m_disc},
+              QStringLiteral("-J"), QStringLiteral("-joliet-long"), QStringLiteral("-V"), label,
+              QStringLiteral("--sort-weight-list"), weights.fileName(), QStringLiteral("-o"), m_o.Iso, m_disc},
              &out, 600000))
         return false;
     m_r.Report << QStringLiteral("ISO image: %1 (%2 MiB, volume %3)")

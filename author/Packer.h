@@ -11,8 +11,8 @@
 
 // The packer's parts: the order of the work and the helpers (Pack.cpp), the player's
 // libraries and Qt's plugins (PackLibraries.cpp), what the desktop needs beside them: fonts,
-// sounds, texts, autorun, the volume's name and icon, the image (PackDesktop.cpp). Internal
-// to the packer.
+// sounds, texts, autorun, the volume's name and icon, the image (PackDesktop.cpp), and the
+// start-up order (PackStartup.cpp). Internal to the packer.
 
 // The modes of packed files: read by all, and read and run by all.
 inline constexpr QFile::Permissions kReadable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
@@ -47,6 +47,10 @@ private:
     bool addTranslations();
     bool addAutorun();
     bool addVolumeInfo();
+    // Notes what a start reads before its first frame (.vornelle/startup, PackStartup.cpp);
+    // the image then holds those files first (sortWeights: xorriso's weight list).
+    bool addStartupOrder();
+    QByteArray sortWeights() const;
     bool makeIso();
     QString glibcNeeded();
     qint64 sizeOf(const QString &path) const;
@@ -58,4 +62,5 @@ private:
     QString m_title;
     QString m_interpreter;
     QStringList m_elves;  // every ELF file packed, for the glibc check
+    QStringList m_startupFiles; // what a start reads, from the disc's root, in the image's order
 };

@@ -1,0 +1,169 @@
+#include "author/Packer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The start-up order: what a start of the packed player reads before its first frame, noted by
+// starting it once here with nothing of the disc in memory, so that the image holds those files
+// first and in one run, and autorun.sh reads them ahead as one stream. A slow drive pays its
+// access time for every read that does not continue the one before; a start that reads pages
+// of a hundred files here and there pays it hundreds of times.
+
+namespace {
+
+// Reading on through a gap costs less than a new access while the gap is shorter than this
+// (an optical drive's 100 ms at its 3.6 MB/s).
+constexpr qint64 kGapReadThrough = 256 * 1024;
+// How long the one start may take before it is given up (a box waiting for a click).
+constexpr int kStartTimeoutMs = 30000;
+
+struct TRange
+{
+    qint64 at = 0;
+    qint64 bytes = 0;
+};
+
+// Drops a file's pages from memory, so that the start reads what it needs of it again.
+void forget(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The parts of a file in memory, merged across gaps shorter than kGapReadThrough.
+std::vector<TRange> inMemory(const QString &path)
+{
+    std::vector<TRange> ranges;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ranges;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return ranges;
+    }
+    const size_t size = size_t(st.st_size);
+    void *map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return ranges;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((size + size_t(page) - 1) / size_t(page));
+    if (::mincore(map, size, resident.data()) == 0) {
+        for (size_t i = 0; i < resident.size(); ++i) {
+            if (!(resident[i] & 1))
+                continue;
+            const qint64 at = qint64(i) * page;
+            const qint64 end = std::min<qint64>(at + page, qint64(size));
+            if (!ranges.empty() && at - (ranges.back().at + ranges.back().bytes) < kGapReadThrough)
+                ranges.back().bytes = end - ranges.back().at;
+            else
+                ranges.push_back({at, end - at});
+        }
+    }
+    ::munmap(map, size);
+    return ranges;
+}
+
+} // namespace
+
+bool TPacker::addStartupOrder()
+{
+    const QString listPath = m_support + QStringLiteral("startup");
+    QFile::remove(listPath);
+    m_startupFiles.clear();
+    const QProcessEnvironment host = QProcessEnvironment::systemEnvironment();
+    if (host.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        m_r.Report << QStringLiteral("start-up order: none (no X display to start the player on once); the disc starts slower from a slow drive");
+        return true;
+    }
+    QStringList files;
+    QDirIterator it(m_disc, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &file : std::as_const(files))
+        forget(file);
+    if (!inMemory(m_disc + QStringLiteral("vornelle")).empty()) {
+        m_r.Report << QStringLiteral("start-up order: none (the disc's folder keeps its files in memory, as tmpfs does; pack a folder on a disk)");
+        return true;
+    }
+
+    // The packed player as autorun.sh starts it, asked to end at its first frame; the music
+    // begins only after that, so none of it is noted.
+    QProcess player;
+    QProcessEnvironment env = host;
+    env.insert(QStringLiteral("VORNELLE_END_AT_FIRST_FRAME"), QStringLiteral("1"));
+    player.setProcessEnvironment(env);
+    player.setWorkingDirectory(m_disc);
+    player.setStandardOutputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    const QString program = m_disc + QStringLiteral("vornelle");
+    if (QFileInfo(program).isExecutable())
+        player.start(program, {});
+    else
+        player.start(m_interpreter, {program});
+    const bool ended = player.waitForStarted(kStartTimeoutMs) && player.waitForFinished(kStartTimeoutMs);
+    if (!ended || player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0) {
+        player.kill();
+        player.waitForFinished(5000);
+        m_r.Report << QStringLiteral("start-up order: none (the packed player did not reach its first frame on this display: %1)")
+                          .arg(ended ? QStringLiteral("exit code %1").arg(player.exitCode()) : player.errorString());
+        return true;
+    }
+
+    QByteArray list;
+    qint64 bytes = 0;
+    int ranges = 0;
+    for (const QString &file : std::as_const(files)) {
+        const QString relative = file.mid(m_disc.size());
+        if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r')))
+            continue;
+        const std::vector<TRange> read = inMemory(file);
+        if (read.empty())
+            continue;
+        m_startupFiles << relative;
+        for (const TRange &r : read) {
+            list += QByteArray::number(r.at) + ' ' + QByteArray::number(r.bytes) + ' ' + QFile::encodeName(relative) + '\n';
+            bytes += r.bytes;
+            ++ranges;
+        }
+    }
+    m_r.Report << QStringLiteral("start-up order: %1 files, %2 parts, %3 MiB read ahead")
+                      .arg(m_startupFiles.size())
+                      .arg(ranges)
+                      .arg(bytes / 1048576.0, 0, 'f', 1);
+    return writeFile(listPath, list, kReadable);
+}
+
+QByteArray TPacker::sortWeights() const
+{
+    // The start-up's files first, in the order of the list, after autorun.sh and the list
+    // itself; every other file after them, where xorriso puts it.
+    QStringList first{QStringLiteral("autorun.sh"), QStringLiteral(".vornelle/startup")};
+    first += m_startupFiles;
+    first.removeDuplicates();
+    QByteArray weights;
+    int weight = int(first.size()) + 1;
+    for (const QString &file : std::as_const(first)) {
+        if (QFileInfo(m_disc + file).isFile())
+            weights += QByteArray::number(weight) + " /" + QFile::encodeName(file) + '\n';
+        --weight;
+    }
+    return weights;
+}
