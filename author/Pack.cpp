@@ -140,7 +140,7 @@ TPackResult TPacker::Run()
     const QString decoderTarget = m_support + QStringLiteral("vornelle-decode");
     std::map<QString, QString> libs;
     QByteArray interp;
-    const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs)
+    const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs) && addOpenedWhenNeeded(libs)
                     && run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp)
                     && writeFile(target, playerBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target})
