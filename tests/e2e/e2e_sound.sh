@@ -47,7 +47,7 @@ echo "music heard: peak $peak, $loud loud samples"
 if readelf -d "$PLAYER" | grep -E 'NEEDED.*\[lib(SDL2|pulse|sndfile|asound)'; then
   fail "the player links the sound output's libraries"
 fi
-grep -q '/libSDL2-2\.0\.so\.0$' "/proc/$PLAYER_PID/maps" || fail "music plays, but SDL is not mapped"
+grep -qE '/libSDL2-2\.0\.so\.0[.0-9]*$' "/proc/$PLAYER_PID/maps" || fail "music plays, but SDL is not mapped"
 echo "SDL opened when needed"
 kill -0 "$PLAYER_PID" || fail "the player ended: $(cat "$WORK/player.log")"
 echo "sound ok"
