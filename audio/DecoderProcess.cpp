@@ -132,7 +132,7 @@ QString DecoderProgram()
 struct TDecodedTrack::State
 {
     std::shared_ptr<const TTrackFile> file;
-    const TSdlLibrary *sdl = nullptr; // open: the output this track plays on is
+    const TSdlLibrary *sdl = nullptr; // the process's SDL, taken (and opened if need be) by the constructor
     SDL_AudioSpec output{};
     pid_t pid = -1;
     int stream = -1; // the decoder's end of the stream, read here
@@ -162,7 +162,7 @@ struct TDecodedTrack::State
         switch (m.Kind) {
         case TStreamReader::TKind::Head:
             converter = sdl->NewAudioStream(AUDIO_S16LSB, Uint8(m.Channels), int(m.Rate), output.format,
-                                           output.channels, output.freq);
+                                            output.channels, output.freq);
             if (!converter) {
                 Fail(QByteArray("Cannot convert the music: ") + sdl->GetError());
                 return;
