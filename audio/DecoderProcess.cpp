@@ -1,6 +1,7 @@
 #include "audio/DecoderProcess.h"
 
 #include "audio/DeviceError.h"
+#include "audio/SdlLibrary.h"
 #include "audio/SoundFonts.h"
 #include "core/Paths.h"
 #include "stream/DecodedStream.h"
@@ -131,6 +132,7 @@ QString DecoderProgram()
 struct TDecodedTrack::State
 {
     std::shared_ptr<const TTrackFile> file;
+    const TSdlLibrary *sdl = nullptr; // the process's SDL, taken (and opened if need be) by the constructor
     SDL_AudioSpec output{};
     pid_t pid = -1;
     int stream = -1; // the decoder's end of the stream, read here
@@ -159,21 +161,21 @@ struct TDecodedTrack::State
     {
         switch (m.Kind) {
         case TStreamReader::TKind::Head:
-            converter = SDL_NewAudioStream(AUDIO_S16LSB, Uint8(m.Channels), int(m.Rate), output.format,
-                                           output.channels, output.freq);
+            converter = sdl->NewAudioStream(AUDIO_S16LSB, Uint8(m.Channels), int(m.Rate), output.format,
+                                            output.channels, output.freq);
             if (!converter) {
-                Fail(QByteArray("Cannot convert the music: ") + SDL_GetError());
+                Fail(QByteArray("Cannot convert the music: ") + sdl->GetError());
                 return;
             }
             lengthMs = m.Frames >= 0 ? qint64(std::llround(double(m.Frames) * 1000.0 / m.Rate)) : qint64(-1);
             return;
         case TStreamReader::TKind::Pcm:
-            if (SDL_AudioStreamPut(converter, m.Data.data(), int(m.Data.size())) != 0)
-                Fail(QByteArray("Cannot convert the music: ") + SDL_GetError());
+            if (sdl->AudioStreamPut(converter, m.Data.data(), int(m.Data.size())) != 0)
+                Fail(QByteArray("Cannot convert the music: ") + sdl->GetError());
             sound = true;
             return;
         case TStreamReader::TKind::End:
-            SDL_AudioStreamFlush(converter);
+            sdl->AudioStreamFlush(converter);
             ended = sound = true;
             return;
         case TStreamReader::TKind::Fail:
@@ -202,7 +204,7 @@ struct TDecodedTrack::State
                     return;
                 // Enough is ready: the decoder waits, blocked on its full pipe, and that is no
                 // silence of its own.
-                if (converter && SDL_AudioStreamAvailable(converter) >= AheadBytes()) {
+                if (converter && sdl->AudioStreamAvailable(converter) >= AheadBytes()) {
                     changed.wait_for(guard, std::chrono::milliseconds(20));
                     lastHeard = Clock::now();
                     continue;
@@ -267,7 +269,7 @@ struct TDecodedTrack::State
             close(stream);
         stream = -1;
         if (converter)
-            SDL_FreeAudioStream(converter);
+            sdl->FreeAudioStream(converter);
         converter = nullptr;
     }
 };
@@ -306,6 +308,7 @@ void closeAll(const std::vector<int> &fds)
 TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_AudioSpec &output, bool waitForSound)
     : m(std::make_unique<State>())
 {
+    m->sdl = &Sdl();
     m->file = std::move(file);
     m->output = output;
     QStringList fontNames;
@@ -394,7 +397,7 @@ int TDecodedTrack::Fill(Uint8 *out, int len)
     const std::lock_guard guard(m->lock);
     if (!m->converter || !m->failure.isEmpty())
         return 0;
-    const int got = SDL_AudioStreamGet(m->converter, out, len);
+    const int got = m->sdl->AudioStreamGet(m->converter, out, len);
     m->changed.notify_all();
     return qMax(0, got);
 }
@@ -408,7 +411,7 @@ std::optional<qint64> TDecodedTrack::LengthMs() const
 bool TDecodedTrack::Drained() const
 {
     const std::lock_guard guard(m->lock);
-    return m->ended && m->failure.isEmpty() && (!m->converter || SDL_AudioStreamAvailable(m->converter) == 0);
+    return m->ended && m->failure.isEmpty() && (!m->converter || m->sdl->AudioStreamAvailable(m->converter) == 0);
 }
 
 QByteArray TDecodedTrack::Failure() const

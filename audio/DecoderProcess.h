@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <SDL_audio.h>
+#include <SDL_audio.h> // the types only: SDL is opened when needed (audio/SdlLibrary.h)
 
 #include <memory>
 #include <optional>

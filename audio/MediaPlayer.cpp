@@ -2,13 +2,12 @@
 
 #include "audio/DecoderProcess.h"
 #include "audio/MusicFile.h"
+#include "audio/SdlLibrary.h"
 #include "core/Workers.h"
 #include "stream/DecodedStream.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <SDL.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,9 +37,9 @@ constexpr int kOutputRate = 44100;
 constexpr int kOutputChannels = 2;
 constexpr int kOutputFrames = 2048;
 
-EMCIDeviceError sdlError()
+EMCIDeviceError sdlError(const TSdlLibrary &sdl)
 {
-    const QByteArray text = SDL_GetError();
+    const QByteArray text = sdl.GetError();
     if (text.isEmpty())
         return EMCIDeviceError(QByteArrayLiteral("Unknown audio error"));
     return EMCIDeviceError(QByteArray(), QString::fromUtf8(text));
@@ -54,10 +53,13 @@ bool openAudio()
     const std::lock_guard lock(g_audioMutex);
     if (g_output)
         return false;
+    // SDL is opened here, by the first music, not by the program's start; a library that
+    // cannot be opened fails the opening as an output that cannot.
+    const TSdlLibrary &sdl = Sdl();
     // Qt owns the process's signals; SDL must not install its own quit handlers.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        throw sdlError();
+    sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw sdlError(sdl);
     SDL_AudioSpec want{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16SYS;
@@ -65,14 +67,14 @@ bool openAudio()
     want.samples = kOutputFrames;
     want.callback = playCurrent;
     // Exactly this format: the sound system converts to its own.
-    const SDL_AudioDeviceID output = SDL_OpenAudioDevice(nullptr, 0, &want, &g_format, 0);
+    const SDL_AudioDeviceID output = sdl.OpenAudioDevice(nullptr, 0, &want, &g_format, 0);
     if (output == 0) {
-        EMCIDeviceError error = sdlError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        EMCIDeviceError error = sdlError(sdl);
+        sdl.QuitSubSystem(SDL_INIT_AUDIO);
         throw error;
     }
     g_output = output;
-    SDL_PauseAudioDevice(g_output, 0);
+    sdl.PauseAudioDevice(g_output, 0);
     return true;
 }
 
@@ -81,8 +83,8 @@ void closeAudio()
     const std::lock_guard lock(g_audioMutex);
     if (!g_output)
         return;
-    SDL_CloseAudioDevice(g_output);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().CloseAudioDevice(g_output);
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
     g_output = 0;
 }
 
@@ -186,18 +188,18 @@ struct TMediaPlayer::Device
     void Unplug()
     {
         if (g_output)
-            SDL_LockAudioDevice(g_output);
+            Sdl().LockAudioDevice(g_output);
         if (current == this)
             current = nullptr;
         if (g_output)
-            SDL_UnlockAudioDevice(g_output);
+            Sdl().UnlockAudioDevice(g_output);
     }
 
     bool IsCurrent() const
     {
-        SDL_LockAudioDevice(g_output);
+        Sdl().LockAudioDevice(g_output);
         const bool is = current == this;
-        SDL_UnlockAudioDevice(g_output);
+        Sdl().UnlockAudioDevice(g_output);
         return is;
     }
     bool Running() const { return started && !paused && !ended && IsCurrent(); }
@@ -214,9 +216,9 @@ struct TMediaPlayer::Device
 
     qint64 PlayedMs() const
     {
-        SDL_LockAudioDevice(g_output);
+        Sdl().LockAudioDevice(g_output);
         const qint64 frames = playedFrames;
-        SDL_UnlockAudioDevice(g_output);
+        Sdl().UnlockAudioDevice(g_output);
         return frames * 1000 / qMax(1, g_format.freq);
     }
 
@@ -243,13 +245,13 @@ struct TMediaPlayer::Device
         std::unique_ptr<TDecodedTrack> fresh;
         if (started)
             fresh = std::make_unique<TDecodedTrack>(file, g_format);
-        SDL_LockAudioDevice(g_output);
+        Sdl().LockAudioDevice(g_output);
         if (fresh)
             std::swap(track, fresh);
         current = this;
         playedFrames = 0;
         paused = false;
-        SDL_UnlockAudioDevice(g_output);
+        Sdl().UnlockAudioDevice(g_output);
         started = true;
     }
 
@@ -374,9 +376,9 @@ void TMediaPlayer::Play()
         return;
     }
     if (d.IsCurrent() && d.paused) {
-        SDL_LockAudioDevice(g_output);
+        Sdl().LockAudioDevice(g_output);
         d.paused = false;
-        SDL_UnlockAudioDevice(g_output);
+        Sdl().UnlockAudioDevice(g_output);
     } else {
         // Either never played, or another player took the output meanwhile: from the start.
         try {
@@ -397,9 +399,9 @@ void TMediaPlayer::Stop()
     if (!d.Running())
         return;
     // Paused rather than halted, so that the next Play goes on from here.
-    SDL_LockAudioDevice(g_output);
+    Sdl().LockAudioDevice(g_output);
     d.paused = true;
-    SDL_UnlockAudioDevice(g_output);
+    Sdl().UnlockAudioDevice(g_output);
 }
 
 void TMediaPlayer::Close()

@@ -155,6 +155,7 @@ TPackResult TPacker::Run()
     std::map<QString, QString> libs;
     QByteArray interp;
     const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs) && needs(m_o.Metafile, libs)
+                    && addOpenedWhenNeeded(libs)
                     && run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp)
                     && writeFile(target, playerBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target})

@@ -1,5 +1,6 @@
 #include "author/Packer.h"
 
+#include "audio/SdlLibrary.h"
 #include "core/Paths.h"
 
 #include <QDir>
@@ -7,6 +8,9 @@
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QVersionNumber>
+
+#include <dlfcn.h>
+#include <link.h>
 
 // The player's libraries and Qt's plugins: which go into the disc, which are left to the
 // user's machine, and the glibc the packed files need.
@@ -56,6 +60,32 @@ const struct
     {"libGLdispatch.so.0", "libglvnd's core: installed with every X server"},
 };
 
+// Libraries that the player opens itself when it first needs them (dlopen), by soname: ldd
+// does not see them. Each goes into the disc with what it needs, as the player's own
+// libraries do, and the player finds it there by its run path.
+const struct
+{
+    const char *soname;
+    const char *use;
+} kOpenedWhenNeeded[] = {
+    {kSdlSoname, "the sound output, opened when music first plays"},
+};
+
+// Where this machine's dynamic loader finds a library, as it would for the player; empty when
+// it finds none.
+QString hostLibrary(const char *soname)
+{
+    void *library = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
+    if (!library)
+        return {};
+    link_map *map = nullptr;
+    QString path;
+    if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name)
+        path = QFile::decodeName(map->l_name);
+    dlclose(library);
+    return path;
+}
+
 // Qt's plugins that the player loads: the X11 platform, its GL integrations, and the
 // picture formats of Qt's own that a disc's pictures may reach.
 const char *const kPluginFolders[] = {"platforms", "xcbglintegrations", "imageformats"};
@@ -89,6 +119,19 @@ bool TPacker::needs(const QString &elf, std::map<QString, QString> &libs)
         const auto n = missing.match(line);
         if (n.hasMatch())
             return fail(QStringLiteral("%1 needs %2, which this machine does not have").arg(elf, n.captured(1)));
+    }
+    return true;
+}
+
+bool TPacker::addOpenedWhenNeeded(std::map<QString, QString> &libs)
+{
+    for (const auto &row : kOpenedWhenNeeded) {
+        const QString path = hostLibrary(row.soname);
+        if (!path.startsWith(QLatin1Char('/')))
+            return fail(QStringLiteral("%1 (%2) is not found on this machine").arg(QLatin1String(row.soname), QLatin1String(row.use)));
+        libs.emplace(QLatin1String(row.soname), path);
+        if (!needs(path, libs))
+            return false;
     }
     return true;
 }

@@ -39,6 +39,8 @@ private:
     bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions mode);
     // Resolves the libraries an ELF file needs: soname -> path, by ldd.
     bool needs(const QString &elf, std::map<QString, QString> &libs);
+    // The libraries the player opens when it first needs them, and what they need.
+    bool addOpenedWhenNeeded(std::map<QString, QString> &libs);
     bool setRunPath(const QString &elf, const QString &runPath);
     bool addPlugins(std::map<QString, QString> &libs);
     bool addLibraries(const std::map<QString, QString> &libs);

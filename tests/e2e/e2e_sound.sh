@@ -5,6 +5,7 @@
 # sample cache, and only then may it be mapped), and the decoder process that plays the track
 # runs confined.
 source "$(dirname "$0")/lib.sh"
+require readelf:binutils
 start_x
 start_sound_server
 
@@ -41,5 +42,12 @@ read -r peak loud < <(loudness "$WORK/recorded.raw" 1000)
 [ "$(stat -c %s "$WORK/recorded.raw")" -gt 100000 ] || fail "nothing recorded from the sound server"
 [ "$loud" -gt 1000 ] || fail "no music reached the sound server (peak $peak, $loud loud samples)"
 echo "music heard: peak $peak, $loud loud samples"
+# SDL and the sound server's libraries are opened when music first plays, never linked: the
+# loader would map them all, from the disc, before the first frame.
+if readelf -d "$PLAYER" | grep -E 'NEEDED.*\[lib(SDL2|pulse|sndfile|asound)'; then
+  fail "the player links the sound output's libraries"
+fi
+grep -qE '/libSDL2-2\.0\.so\.0[.0-9]*$' "/proc/$PLAYER_PID/maps" || fail "music plays, but SDL is not mapped"
+echo "SDL opened when needed"
 kill -0 "$PLAYER_PID" || fail "the player ended: $(cat "$WORK/player.log")"
 echo "sound ok"
