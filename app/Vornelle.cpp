@@ -4,6 +4,9 @@
 #include "forms/Unit2.h"
 #include "desktop/Application.h"
 #include "core/Paths.h"
+#include "system/MappedPages.h"
+
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,9 +58,16 @@ int VornelleMain(int argc, char **argv)
         return 0;
     }
     // The author's tool notes what a start reads before the first frame, to lay the disc out
-    // in that order: it asks the player to end there.
-    if (qEnvironmentVariableIsSet("VORNELLE_END_AT_FIRST_FRAME"))
-        QObject::connect(form1.get(), &TForm1::FirstFrameShown, [] { std::_Exit(0); });
+    // in that order: it asks the player to write the file pages it has mapped by then into
+    // a file, and to end there.
+    const QString trace = qEnvironmentVariable("VORNELLE_START_TRACE");
+    if (!trace.isEmpty()) {
+        QObject::connect(form1.get(), &TForm1::FirstFrameShown, [trace] {
+            QFile out(trace);
+            const bool written = out.open(QIODevice::WriteOnly) && out.write(MappedFilePages()) >= 0 && out.flush();
+            std::_Exit(written ? 0 : 1);
+        });
+    }
     form1->show();
     return app.exec();
 }

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include <fcntl.h>
@@ -45,7 +47,17 @@ void forget(const QString &path)
     ::close(fd);
 }
 
-// The parts of a file in memory, merged across gaps shorter than kGapReadThrough.
+// Adds a part, merged with the one before across a gap shorter than kGapReadThrough (parts
+// come in order).
+void addPart(std::vector<TRange> &ranges, qint64 at, qint64 end)
+{
+    if (!ranges.empty() && at - (ranges.back().at + ranges.back().bytes) < kGapReadThrough)
+        ranges.back().bytes = std::max(end, ranges.back().at + ranges.back().bytes) - ranges.back().at;
+    else
+        ranges.push_back({at, end - at});
+}
+
+// The parts of a file in memory (what was read of it, with the kernel's read-ahead around).
 std::vector<TRange> inMemory(const QString &path)
 {
     std::vector<TRange> ranges;
@@ -69,15 +81,36 @@ std::vector<TRange> inMemory(const QString &path)
             if (!(resident[i] & 1))
                 continue;
             const qint64 at = qint64(i) * page;
-            const qint64 end = std::min<qint64>(at + page, qint64(size));
-            if (!ranges.empty() && at - (ranges.back().at + ranges.back().bytes) < kGapReadThrough)
-                ranges.back().bytes = end - ranges.back().at;
-            else
-                ranges.push_back({at, end - at});
+            addPart(ranges, at, std::min<qint64>(at + page, qint64(size)));
         }
     }
     ::munmap(map, size);
     return ranges;
+}
+
+// The player's own note of the file pages it had mapped at its first frame ("OFFSET BYTES
+// PATH" lines): path -> parts, in order.
+std::map<QString, std::vector<TRange>> mappedParts(const QByteArray &trace)
+{
+    std::map<QString, std::map<qint64, qint64>> pages;
+    for (const QByteArray &line : trace.split('\n')) {
+        const qsizetype first = line.indexOf(' ');
+        const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+        if (second < 0)
+            continue;
+        bool okAt = false, okBytes = false;
+        const qint64 at = line.left(first).toLongLong(&okAt);
+        const qint64 bytes = line.mid(first + 1, second - first - 1).toLongLong(&okBytes);
+        if (okAt && okBytes && at >= 0 && bytes > 0)
+            pages[QFile::decodeName(line.mid(second + 1))][at] = bytes;
+    }
+    std::map<QString, std::vector<TRange>> parts;
+    for (const auto &[path, runs] : pages) {
+        std::vector<TRange> &ranges = parts[path];
+        for (const auto &[at, bytes] : runs)
+            addPart(ranges, at, at + bytes);
+    }
+    return parts;
 }
 
 } // namespace
@@ -104,11 +137,16 @@ bool TPacker::addStartupOrder()
         return true;
     }
 
-    // The packed player as autorun.sh starts it, asked to end at its first frame; the music
-    // begins only after that, so none of it is noted.
+    // The packed player as autorun.sh starts it, asked to note the file pages it has mapped
+    // at its first frame and to end there; the music begins only after that, so none of it is
+    // noted. What it read without mapping (the content files, the pictures) is what is in
+    // memory of the other files.
+    QTemporaryFile trace;
+    if (!trace.open())
+        return fail(QStringLiteral("a temporary file cannot be made: %1").arg(trace.errorString()));
     QProcess player;
     QProcessEnvironment env = host;
-    env.insert(QStringLiteral("VORNELLE_END_AT_FIRST_FRAME"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VORNELLE_START_TRACE"), trace.fileName());
     player.setProcessEnvironment(env);
     player.setWorkingDirectory(m_disc);
     player.setStandardOutputFile(QProcess::nullDevice());
@@ -127,6 +165,7 @@ bool TPacker::addStartupOrder()
         return true;
     }
 
+    const std::map<QString, std::vector<TRange>> mapped = mappedParts(trace.readAll());
     QByteArray list;
     qint64 bytes = 0;
     int ranges = 0;
@@ -134,9 +173,19 @@ bool TPacker::addStartupOrder()
         const QString relative = file.mid(m_disc.size());
         if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r')))
             continue;
-        const std::vector<TRange> read = inMemory(file);
+        const auto traced = mapped.find(QFileInfo(file).canonicalFilePath());
+        std::vector<TRange> read = traced != mapped.end() ? traced->second : inMemory(file);
         if (read.empty())
             continue;
+        // The image holds these files one after the other: parts near a file's edges reach
+        // them, so that the stream runs on into the next file without a new access.
+        const qint64 size = QFileInfo(file).size();
+        if (read.front().at < kGapReadThrough) {
+            read.front().bytes += read.front().at;
+            read.front().at = 0;
+        }
+        if (size - (read.back().at + read.back().bytes) < kGapReadThrough)
+            read.back().bytes = size - read.back().at;
         m_startupFiles << relative;
         for (const TRange &r : read) {
             list += QByteArray::number(r.at) + ' ' + QByteArray::number(r.bytes) + ' ' + QFile::encodeName(relative) + '\n';

@@ -58,6 +58,7 @@ const TProfile kProfiles[] = {
     {"none", 0.0, 0.0},                // the image as fast as the host reads it
 };
 constexpr std::size_t kReadAhead = 128 * 1024;
+constexpr off_t kSector = 2048; // an ISO 9660 block, a CD's sector
 
 struct TExtent
 {
@@ -255,10 +256,18 @@ bool waitUnlessStopping(double seconds)
 int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOffset)
 {
     const std::lock_guard lock(g.drive);
-    const bool seek = g.head != imageOffset;
+    // The drive reads whole sectors: a read that begins in the sector where the last one
+    // ended, or in the next, continues it. A short way ahead is read through (the sectors pass
+    // under the head) for as long as that takes less than an access; anything else is an
+    // access.
+    const off_t headSector = (g.head + kSector - 1) / kSector;
+    const off_t startSector = imageOffset / kSector;
+    const off_t skipped = (startSector - headSector) * kSector;
+    const double skipMs = g.profile.bytesPerSecond > 0 ? 1000.0 * double(skipped) / g.profile.bytesPerSecond : 0;
+    const bool seek = startSector < headSector - 1 || (skipped > 0 && skipMs >= g.profile.accessMs);
     double ms = 0;
     if (g.profile.bytesPerSecond > 0) {
-        ms = (seek ? g.profile.accessMs : 0) + 1000.0 * double(size) / g.profile.bytesPerSecond;
+        ms = (seek ? g.profile.accessMs : skipped > 0 ? skipMs : 0) + 1000.0 * double(size) / g.profile.bytesPerSecond;
         if (!waitUnlessStopping(ms / 1000.0))
             return -EIO;
     }
