@@ -22,17 +22,33 @@ for f in "$slow" "$build/author/vornelle-disc" "$build/disc/vornelle" "$build/di
 done
 WORK=$(mktemp -d)
 PIDS=()
+damon=()
 MOUNT=$WORK/mnt
 cleanup() {
   fusermount3 -u -z "$MOUNT" 2>/dev/null || true
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for state in "${damon[@]}"; do echo on >"$state" || true; done
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 mkdir -p "$MOUNT"
 
-# The discs: the sample disc with one kind of music, packed; the minimal program packed as
-# the player of a copy.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+PIDS+=($!)
+read -r -t 15 display <&3 || { echo "bench_cold_start: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb HOME=$WORK/home
+mkdir -p "$HOME"
+
+# A machine that pages out memory nobody used for a while on its own (DAMON's reclaim, as some
+# virtual machines run) drops what was read ahead before the start asks for it, which a
+# desktop does not do: it is paused for the runs (as root) and resumed after.
+for state in /sys/kernel/mm/damon/admin/kdamonds/*/state; do
+  [ -w "$state" ] && [ "$(cat "$state")" = on ] && echo off >"$state" && damon+=("$state")
+done
+[ ${#damon[@]} -eq 0 ] || echo "(the machine's proactive reclaim, DAMON, is paused for the runs)"
+
+# The discs: the sample disc with one kind of music, packed on the display (the packer notes
+# what a start reads there); the minimal program packed as the player of a copy.
 only_music() { # disc, suffix: keeps only the menu's music lines of that kind
   python3 - "$1/Dane/Menu.vnlm" "$2" <<'PY'
 import sys
@@ -53,13 +69,9 @@ make_image() { # name, music suffix, player
 }
 make_image ogg .ogg "$build/disc/vornelle"
 make_image midi .mid "$build/disc/vornelle"
-make_image minimal .ogg "$build/bench/minimal_window"
+# The baseline packed the naive way: with no display, the packer notes no start-up order.
+(unset DISPLAY; make_image minimal .ogg "$build/bench/minimal_window")
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
-PIDS+=($!)
-read -r -t 15 display <&3 || { echo "bench_cold_start: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=xcb HOME=$WORK/home
-mkdir -p "$HOME"
 
 # One cold start: prints seconds, reads, bytes, seeks.
 cold_start() { # image, profile
