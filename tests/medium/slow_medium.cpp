@@ -95,7 +95,7 @@ struct TMedium
     FILE *log = nullptr;
 
     std::mutex drive; // one read at a time
-    off_t head = -1;  // where the last read ended
+    off_t head = -1;  // where the last read ended; -1: nowhere yet (the first read is an access)
     long long requests = 0, bytes = 0, seeks = 0;
     double modelledMs = 0;
 
@@ -264,7 +264,7 @@ int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOf
     const off_t startSector = imageOffset / kSector;
     const off_t skipped = (startSector - headSector) * kSector;
     const double skipMs = g.profile.bytesPerSecond > 0 ? 1000.0 * double(skipped) / g.profile.bytesPerSecond : 0;
-    const bool seek = startSector < headSector - 1 || (skipped > 0 && skipMs >= g.profile.accessMs);
+    const bool seek = g.head < 0 || startSector < headSector - 1 || (skipped > 0 && skipMs >= g.profile.accessMs);
     double ms = 0;
     if (g.profile.bytesPerSecond > 0) {
         ms = (seek ? g.profile.accessMs : skipped > 0 ? skipMs : 0) + 1000.0 * double(size) / g.profile.bytesPerSecond;

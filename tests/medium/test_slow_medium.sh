@@ -58,6 +58,18 @@ seeks=$(awk '$5 == "/Dane/duży.bin" { s += $3 } END { print s + 0 }' "$WORK/fas
 [ "$seeks" -le 1 ] || fail "$seeks seeks within one file read in order"
 echo "contents ok"
 
+# Two files the image holds one after the other, read in that order: the second continues the
+# first (only the padding of the first's last block lies between), without an access of its own.
+# (xorriso quotes a name's ' as '"'"'.)
+mapfile -t ordered < <(xorriso -indev "$WORK/disc.iso" -find / -type f -exec report_lba 2>/dev/null \
+  | sed -n "s/^File data lba: *[0-9]* , *\([0-9]*\) ,.*, '\(.*\)'\$/\1 \2/p" | sort -n | cut -d' ' -f2- | sed "s/'\"'\"'/'/g")
+[ "${#ordered[@]}" -eq 3 ] || fail "xorriso reported ${#ordered[@]} files: ${ordered[*]}"
+mount_medium "$WORK/order" --profile cd24 --log "$WORK/order.log"
+cat "$WORK/order${ordered[0]}" "$WORK/order${ordered[1]}" >/dev/null
+seeks=$(awk '{ s += $3 } END { print s + 0 }' "$WORK/order.log")
+[ "$seeks" -eq 1 ] || fail "$seeks accesses for ${ordered[0]} and then ${ordered[1]}: $(cat "$WORK/order.log")"
+echo "files in the image's order read as one stream"
+
 # The model: 3 MiB at 3.6 MB/s are close to a second, and so much time passes.
 mount_medium "$WORK/cd" --profile cd24 --log "$WORK/cd.log"
 start=$(date +%s%N)
