@@ -110,6 +110,19 @@ QString FindDecoder(const QString &player)
     return {};
 }
 
+QString FindReadahead(const QString &player)
+{
+    if (player.isEmpty())
+        return {};
+    const QDir dir = QFileInfo(player).absoluteDir();
+    for (const QString &name : {QStringLiteral("vornelle-readahead"), QStringLiteral(".vornelle/vornelle-readahead")}) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.isFile())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
 QString FindMetafileModule(const QString &player)
 {
     const QString fromEnv = qEnvironmentVariable("VORNELLE_METAFILE");

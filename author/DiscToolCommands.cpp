@@ -243,6 +243,7 @@ int TDiscTool::pack(QStringList args)
     o.Player = values.value(QStringLiteral("--player"), FindPlayer());
     o.Decoder = values.value(QStringLiteral("--decoder"), FindDecoder(o.Player));
     o.Metafile = values.value(QStringLiteral("--metafile"), FindMetafileModule(o.Player));
+    o.Readahead = FindReadahead(o.Player);
     o.Iso = values.value(QStringLiteral("--iso"));
     if (!o.Iso.isEmpty())
         o.Iso = QFileInfo(o.Iso).absoluteFilePath();

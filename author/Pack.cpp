@@ -174,7 +174,7 @@ TPackResult TPacker::Run()
     m_elves.prepend(metafileTarget);
     m_elves.prepend(decoderTarget);
     m_elves.prepend(target);
-    if (!addAutorun() || !addVolumeInfo() || !addStartupOrder())
+    if (!addReadahead() || !addAutorun() || !addVolumeInfo() || !addStartupOrder())
         return m_r;
 
     const QString glibc = glibcNeeded();

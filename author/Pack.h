@@ -7,14 +7,16 @@
 // as DISC/vornelle with a relative run path, everything it loads that a desktop does not
 // reliably have in DISC/.vornelle (the music decoder vornelle-decode, the metafile module
 // vornelle-metafile.so, libraries, Qt's plugins and Polish translations, fonts,
-// the sound font), a qt.conf, autorun.sh, .xdg-volume-info and its icon; and, when asked, an
-// ISO 9660 image of the disc with Rock Ridge and Joliet.
+// the sound font, the start-up reader and what a start reads), a qt.conf, autorun.sh,
+// .xdg-volume-info and its icon; and, when asked, an ISO 9660 image of the disc with Rock
+// Ridge and Joliet.
 struct TPackOptions
 {
     QString Disc;
     QString Player;  // the built player to pack
     QString Decoder; // the built music decoder that goes with it (vornelle-decode)
     QString Metafile; // the built metafile module that goes with it (vornelle-metafile.so)
+    QString Readahead; // the built start-up reader (vornelle-readahead); empty: none, nothing read ahead
     QString Iso;     // empty: no image
 };
 

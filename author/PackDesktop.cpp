@@ -72,27 +72,34 @@ bool TPacker::addTranslations()
 bool TPacker::addAutorun()
 {
     // Desktops run it with /bin/sh after asking the user, so it needs no execute permission
-    // itself; it starts the player and nothing else.
-    const QByteArray script = QByteArrayLiteral(
+    // itself; it reads ahead what the start needs and starts the player, nothing else.
+    QByteArray script = QByteArrayLiteral(
         "#!/bin/sh\n"
         "# Starts the disc's menu. A desktop runs this file with /bin/sh when the disc is\n"
         "# inserted (after asking); it needs no execute permission of its own. Where the disc\n"
         "# gives the player no execute permission (burned without Rock Ridge, mounted noexec),\n"
         "# the player is started through the system's dynamic loader.\n"
         "root=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n"
-        "cd \"$root\" || exit 1\n"
-        "# What the start reads before its first frame (.vornelle/startup: offset, bytes, file),\n"
-        "# read ahead in the order the disc holds it: a slow drive serves one stream instead of a\n"
-        "# new access for every page the start asks for.\n"
-        "if [ -r .vornelle/startup ]; then\n"
-        "  while read -r at bytes file; do\n"
-        "    dd if=\"./$file\" of=/dev/null bs=128k iflag=skip_bytes,count_bytes skip=\"$at\" count=\"$bytes\" 2>/dev/null\n"
-        "  done < .vornelle/startup\n"
-        "fi\n"
+        "cd \"$root\" || exit 1\n");
+    const QByteArray loader = m_interpreter.toLocal8Bit();
+    if (!m_readahead.isEmpty()) {
+        script += QByteArrayLiteral(
+            "# What the start reads before its first frame (.vornelle/startup), read ahead in the\n"
+            "# order the disc holds it: a slow drive serves one stream instead of a new access for\n"
+            "# every page the start asks for.\n"
+            "if [ -r .vornelle/startup ]; then\n"
+            "  if [ -x .vornelle/vornelle-readahead ]; then\n"
+            "    .vornelle/vornelle-readahead .vornelle/startup\n"
+            "  else\n"
+            "    ") + loader + QByteArrayLiteral(" .vornelle/vornelle-readahead .vornelle/startup\n"
+            "  fi 2>/dev/null\n"
+            "fi\n");
+    }
+    script += QByteArrayLiteral(
         "if [ -x \"$root/vornelle\" ]; then\n"
         "  exec \"$root/vornelle\"\n"
         "fi\n"
-        "exec ") + m_interpreter.toLocal8Bit() + QByteArrayLiteral(" \"$root/vornelle\"\n");
+        "exec ") + loader + QByteArrayLiteral(" \"$root/vornelle\"\n");
     return writeFile(m_disc + QStringLiteral("autorun.sh"), script, kRunnable);
 }
 

@@ -115,11 +115,28 @@ std::map<QString, std::vector<TRange>> mappedParts(const QByteArray &trace)
 
 } // namespace
 
+bool TPacker::addReadahead()
+{
+    m_readahead.clear();
+    if (m_o.Readahead.isEmpty() || !QFileInfo(m_o.Readahead).isFile()) {
+        m_r.Report << QStringLiteral("start-up reader: none beside the player (vornelle-readahead): nothing is read ahead");
+        return true;
+    }
+    const QString target = m_support + QStringLiteral("vornelle-readahead");
+    if (!copyFile(m_o.Readahead, target, kRunnable) || !run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target}))
+        return false;
+    m_readahead = target;
+    m_elves << target;
+    return true;
+}
+
 bool TPacker::addStartupOrder()
 {
     const QString listPath = m_support + QStringLiteral("startup");
     QFile::remove(listPath);
     m_startupFiles.clear();
+    if (m_readahead.isEmpty())
+        return true;
     const QProcessEnvironment host = QProcessEnvironment::systemEnvironment();
     if (host.value(QStringLiteral("DISPLAY")).isEmpty()) {
         m_r.Report << QStringLiteral("start-up order: none (no X display to start the player on once); the disc starts slower from a slow drive");
@@ -202,9 +219,10 @@ bool TPacker::addStartupOrder()
 
 QByteArray TPacker::sortWeights() const
 {
-    // The start-up's files first, in the order of the list, after autorun.sh and the list
-    // itself; every other file after them, where xorriso puts it.
-    QStringList first{QStringLiteral("autorun.sh"), QStringLiteral(".vornelle/startup")};
+    // The start-up's files first, in the order of the list, after autorun.sh, the reader and
+    // the list itself; every other file after them, where xorriso puts it.
+    QStringList first{QStringLiteral("autorun.sh"), QStringLiteral(".vornelle/vornelle-readahead"),
+                      QStringLiteral(".vornelle/startup")};
     first += m_startupFiles;
     first.removeDuplicates();
     QByteArray weights;

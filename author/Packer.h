@@ -49,6 +49,8 @@ private:
     bool addTranslations();
     bool addAutorun();
     bool addVolumeInfo();
+    // The start-up reader, when there is one beside the player (m_readahead: its place).
+    bool addReadahead();
     // Notes what a start reads before its first frame (.vornelle/startup, PackStartup.cpp);
     // the image then holds those files first (sortWeights: xorriso's weight list).
     bool addStartupOrder();
@@ -64,5 +66,6 @@ private:
     QString m_title;
     QString m_interpreter;
     QStringList m_elves;  // every ELF file packed, for the glibc check
+    QString m_readahead;  // the packed start-up reader; empty: none
     QStringList m_startupFiles; // what a start reads, from the disc's root, in the image's order
 };
