@@ -76,13 +76,15 @@ QByteArray MappedFilePages()
     }
     close(pagemap);
     QByteArray out;
-    for (const auto &[path, pages] : runs) {
+    for (const auto &file : runs) {
+        const QByteArray path = QByteArray::fromStdString(file.first);
+        const std::map<uint64_t, uint64_t> &pages = file.second;
         uint64_t from = 0, to = 0;
         bool open = false;
         const auto flush = [&] {
             if (open)
                 out += QByteArray::number(qulonglong(from)) + ' ' + QByteArray::number(qulonglong(to - from)) + ' '
-                       + QByteArray::fromStdString(path) + '\n';
+                       + path + '\n';
         };
         for (const auto &[offset, bytes] : pages) {
             if (open && offset <= to) {
