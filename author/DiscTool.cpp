@@ -94,33 +94,36 @@ QString FindPlayer()
     return usable(built) ? built : QString();
 }
 
-QString FindDecoder(const QString &player)
+namespace {
+
+// A file that goes with the player: beside it, or in the support folder beside it (a packed
+// disc's); empty when there is none.
+QString besidePlayer(const QString &player, const QString &name, bool executable)
 {
-    const QString fromEnv = qEnvironmentVariable("VORNELLE_DECODER");
-    if (!fromEnv.isEmpty())
-        return QFileInfo(fromEnv).isExecutable() ? QFileInfo(fromEnv).absoluteFilePath() : QString();
     if (player.isEmpty())
         return {};
     const QDir dir = QFileInfo(player).absoluteDir();
-    for (const QString &name : {QStringLiteral("vornelle-decode"), QStringLiteral(".vornelle/vornelle-decode")}) {
-        const QFileInfo info(dir.filePath(name));
-        if (info.isFile() && info.isExecutable())
+    for (const QString &folder : {QString(), QLatin1String(kSupportFolder) + QLatin1Char('/')}) {
+        const QFileInfo info(dir.filePath(folder + name));
+        if (info.isFile() && (!executable || info.isExecutable()))
             return info.absoluteFilePath();
     }
     return {};
 }
 
+} // namespace
+
+QString FindDecoder(const QString &player)
+{
+    const QString fromEnv = qEnvironmentVariable("VORNELLE_DECODER");
+    if (!fromEnv.isEmpty())
+        return QFileInfo(fromEnv).isExecutable() ? QFileInfo(fromEnv).absoluteFilePath() : QString();
+    return besidePlayer(player, QStringLiteral("vornelle-decode"), true);
+}
+
 QString FindReadahead(const QString &player)
 {
-    if (player.isEmpty())
-        return {};
-    const QDir dir = QFileInfo(player).absoluteDir();
-    for (const QString &name : {QStringLiteral("vornelle-readahead"), QStringLiteral(".vornelle/vornelle-readahead")}) {
-        const QFileInfo info(dir.filePath(name));
-        if (info.isFile())
-            return info.absoluteFilePath();
-    }
-    return {};
+    return besidePlayer(player, QStringLiteral("vornelle-readahead"), false);
 }
 
 QString FindMetafileModule(const QString &player)
@@ -128,15 +131,7 @@ QString FindMetafileModule(const QString &player)
     const QString fromEnv = qEnvironmentVariable("VORNELLE_METAFILE");
     if (!fromEnv.isEmpty())
         return QFileInfo(fromEnv).isFile() ? QFileInfo(fromEnv).absoluteFilePath() : QString();
-    if (player.isEmpty())
-        return {};
-    const QDir dir = QFileInfo(player).absoluteDir();
-    for (const QString &folder : {QString(), QLatin1String(kSupportFolder) + QLatin1Char('/')}) {
-        const QFileInfo info(dir.filePath(folder + QLatin1String(kMetafileModule)));
-        if (info.isFile())
-            return info.absoluteFilePath();
-    }
-    return {};
+    return besidePlayer(player, QLatin1String(kMetafileModule), false);
 }
 
 int RunDiscTool(const QStringList &args, TToolOutput &output)
