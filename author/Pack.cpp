@@ -84,6 +84,17 @@ qint64 TPacker::sizeOf(const QString &path) const
     return total;
 }
 
+bool TPacker::readElf(const QString &path, const QString &notFound, const QString &kind, QByteArray &bytes)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return fail(notFound);
+    QFile file(path);
+    bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!bytes.startsWith("\x7f" "ELF"))
+        return fail(QStringLiteral("%1 is not a %2 of this system (no ELF file)").arg(path, kind));
+    return true;
+}
+
 TPackResult TPacker::Run()
 {
     m_disc = QDir(m_o.Disc).absolutePath() + QLatin1Char('/');
@@ -120,29 +131,18 @@ TPackResult TPacker::Run()
         fail(QStringLiteral("%1 is not a program of this system (no ELF file)").arg(m_o.Player));
         return m_r;
     }
-    // So is the decoder: it may be the one in the support folder, which goes below.
-    if (m_o.Decoder.isEmpty() || !QFileInfo(m_o.Decoder).isFile()) {
-        fail(QStringLiteral("the music decoder (vornelle-decode) is not found beside the player: give it with --decoder"));
+    // So are the decoder and the metafile module: they may be the ones in the support folder,
+    // which goes below.
+    QByteArray decoderBytes;
+    QByteArray metafileBytes;
+    if (!readElf(m_o.Decoder,
+                 QStringLiteral("the music decoder (vornelle-decode) is not found beside the player: give it with --decoder"),
+                 QStringLiteral("program"), decoderBytes)
+        || !readElf(m_o.Metafile,
+                    QStringLiteral("the metafile module (%1) is not found beside the player: give it with --metafile")
+                        .arg(QLatin1String(kMetafileModule)),
+                    QStringLiteral("library"), metafileBytes))
         return m_r;
-    }
-    QFile decoder(m_o.Decoder);
-    const QByteArray decoderBytes = decoder.open(QIODevice::ReadOnly) ? decoder.readAll() : QByteArray();
-    if (!decoderBytes.startsWith("\x7f" "ELF")) {
-        fail(QStringLiteral("%1 is not a program of this system (no ELF file)").arg(m_o.Decoder));
-        return m_r;
-    }
-    // And the metafile module.
-    if (m_o.Metafile.isEmpty() || !QFileInfo(m_o.Metafile).isFile()) {
-        fail(QStringLiteral("the metafile module (%1) is not found beside the player: give it with --metafile")
-                 .arg(QLatin1String(kMetafileModule)));
-        return m_r;
-    }
-    QFile metafile(m_o.Metafile);
-    const QByteArray metafileBytes = metafile.open(QIODevice::ReadOnly) ? metafile.readAll() : QByteArray();
-    if (!metafileBytes.startsWith("\x7f" "ELF")) {
-        fail(QStringLiteral("%1 is not a library of this system (no ELF file)").arg(m_o.Metafile));
-        return m_r;
-    }
 
     m_support = m_disc + QLatin1String(kSupportFolder) + QLatin1Char('/');
     if (QFileInfo::exists(m_support) && !QDir(m_support).removeRecursively()) {

@@ -37,6 +37,9 @@ private:
     bool run(const QString &program, const QStringList &args, QByteArray *out = nullptr, int timeoutMs = 120000);
     bool copyFile(const QString &from, const QString &to, QFile::Permissions mode);
     bool writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions mode);
+    // Reads a file to pack whole: false, with notFound or that it is no ELF file (a "program"
+    // or a "library" of this system), when it is not given, not there or not one.
+    bool readElf(const QString &path, const QString &notFound, const QString &kind, QByteArray &bytes);
     // Resolves the libraries an ELF file needs: soname -> path, by ldd.
     bool needs(const QString &elf, std::map<QString, QString> &libs);
     // The libraries the player opens when it first needs them, and what they need.
