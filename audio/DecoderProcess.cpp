@@ -350,8 +350,17 @@ TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_A
         if (handed[i] >= 0)
             posix_spawn_file_actions_adddup2(&actions, handed[i], target);
     }
-    int spawned = handedAll ? posix_spawn(&m->pid, program.constData(), &actions, nullptr, argv.data(), environ) : EMFILE;
-    if (spawned == EACCES || spawned == EPERM) {
+    // Started through a loader (a packed disc's own, with its own C library), the player starts
+    // its decoder through the same one: the decoder names the system's loader, which would
+    // pair with the disc's C library no better than the system's would with the disc's.
+    const QByteArray running = QFile::encodeName(RunningLoader());
+    if (!running.isEmpty())
+        argv.insert(argv.begin(), const_cast<char *>(running.constData()));
+    int spawned = !handedAll ? EMFILE
+                  : running.isEmpty()
+                      ? posix_spawn(&m->pid, program.constData(), &actions, nullptr, argv.data(), environ)
+                      : posix_spawn(&m->pid, running.constData(), &actions, nullptr, argv.data(), environ);
+    if (running.isEmpty() && (spawned == EACCES || spawned == EPERM)) {
         // A disc mounted without execute permission, or burned without the decoder's mode: as
         // the player itself, it is started through the dynamic loader it names.
         QByteArray loader = elfInterpreter(program);

@@ -121,9 +121,9 @@ QString FindDecoder(const QString &player)
     return besidePlayer(player, QStringLiteral("vornelle-decode"), true);
 }
 
-QString FindReadahead(const QString &player)
+QString FindLauncher(const QString &player)
 {
-    return besidePlayer(player, QStringLiteral("vornelle-readahead"), false);
+    return besidePlayer(player, QStringLiteral("vornelle-launcher"), false);
 }
 
 QString FindMetafileModule(const QString &player)

@@ -23,6 +23,6 @@ QString FindDecoder(const QString &player);
 // The metafile module that goes with a player: VORNELLE_METAFILE, else vornelle-metafile.so
 // beside the player or in its support folder; empty when there is none.
 QString FindMetafileModule(const QString &player);
-// The start-up reader beside the player (vornelle-readahead, or in its support folder); empty
-// when there is none.
-QString FindReadahead(const QString &player);
+// The launcher beside the player (vornelle-launcher), which pack makes the disc's vornelle;
+// empty when there is none.
+QString FindLauncher(const QString &player);

@@ -234,7 +234,9 @@ int TDiscTool::preview(QStringList args)
 int TDiscTool::pack(QStringList args)
 {
     QMap<QString, QString> values;
-    options(args, {}, {QStringLiteral("--player"), QStringLiteral("--decoder"), QStringLiteral("--metafile"), QStringLiteral("--iso")},
+    options(args, {},
+            {QStringLiteral("--player"), QStringLiteral("--decoder"), QStringLiteral("--metafile"), QStringLiteral("--launcher"),
+             QStringLiteral("--iso")},
             values);
     if (args.size() != 1)
         throw TUsage{QStringLiteral("pack takes one disc folder")};
@@ -243,7 +245,7 @@ int TDiscTool::pack(QStringList args)
     o.Player = values.value(QStringLiteral("--player"), FindPlayer());
     o.Decoder = values.value(QStringLiteral("--decoder"), FindDecoder(o.Player));
     o.Metafile = values.value(QStringLiteral("--metafile"), FindMetafileModule(o.Player));
-    o.Readahead = FindReadahead(o.Player);
+    o.Launcher = values.value(QStringLiteral("--launcher"), FindLauncher(o.Player));
     o.Iso = values.value(QStringLiteral("--iso"));
     if (!o.Iso.isEmpty())
         o.Iso = QFileInfo(o.Iso).absoluteFilePath();

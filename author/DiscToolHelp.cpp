@@ -42,24 +42,25 @@ Commands:
         Runs the player on DISC without copying it there: the player is started with
         VORNELLE_ROOT=DISC (see below) and the tool waits until it ends.
 
-  pack [--player PATH] [--decoder PATH] [--metafile PATH] [--iso OUT.iso] DISC
-        Makes DISC start on a desktop that has none of the player's libraries: puts the
-        player (PATH, default: as preview finds it) into DISC as vornelle, and its music
-        decoder (default: vornelle-decode beside the player) and its metafile module
+  pack [--player PATH] [--decoder PATH] [--metafile PATH] [--launcher PATH] [--iso OUT.iso] DISC
+        Makes DISC start on any x86-64 Linux desktop, taking nothing of its own but the
+        kernel, the X server and the sound server: DISC/vornelle becomes the launcher
+        (default: vornelle-launcher beside the player), which reads ahead what a start
+        needs and starts the player through the disc's own dynamic loader. Into
+        DISC/.vornelle go the player (PATH, default: as preview finds it), its music
+        decoder (default: vornelle-decode beside the player), its metafile module
         (default: vornelle-metafile.so beside the player, which draws WMF and EMF
-        pictures) into DISC/.vornelle, with the shared libraries a desktop does not
-        reliably have, Qt's X11 and picture plugins, Qt's Polish texts, the skin's fonts
-        and the sound font in DISC/.vornelle (the player finds them through a relative
-        run path and DISC/qt.conf; the decoder's and the module's libraries are packed
-        like the player's). Left to the desktop: glibc and the dynamic loader, the X
-        client libraries (libX11, libxcb, libXau, libXdmcp, libXext) and GLX (libglvnd),
-        see docs/disc-format.md.
-        Also writes DISC/autorun.sh (the desktop's autostart for discs: starts the
-        player, through the dynamic loader where it may not be executed) and
-        DISC/.xdg-volume-info (the menu's title, an icon from the background). Prints
-        what it packed and the glibc version the disc needs. --iso writes an ISO 9660
-        image of DISC with Rock Ridge and Joliet (by xorriso), labelled from the title.
-        Needs ldd, objdump, patchelf and, for --iso, xorriso.
+        pictures), every shared library they load with the C library and its loader,
+        Qt's X11 and picture plugins, Qt's Polish texts, the skin's fonts with a font
+        configuration of their own, the C library's UTF-8 locale and the sound font; see
+        docs/disc-format.md.
+        Also writes DISC/autorun.sh (the desktop's autostart for discs: starts vornelle,
+        through the system's loader where it may not be executed) and
+        DISC/.xdg-volume-info (the menu's title, an icon from the background). On an X
+        display it starts the packed player once to note what a start reads, which the
+        image then holds first. Prints what it packed and the C library it brings.
+        --iso writes an ISO 9660 image of DISC with Rock Ridge and Joliet (by xorriso),
+        labelled from the title. Needs ldd, objdump, patchelf and, for --iso, xorriso.
 
   help [COMMAND], --help, -h   this text.   --version   the tool's version.
 

@@ -12,19 +12,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QVersionNumber>
+
+#include <gnu/libc-version.h>
 
 // Packing a disc: the order of the work, and the helpers every step uses.
-
-namespace {
-
-const char kQtConf[] = R"([Paths]
-Prefix = .vornelle
-Libraries = lib
-Plugins = plugins
-Translations = translations
-)";
-
-} // namespace
 
 bool TPacker::run(const QString &program, const QStringList &args, QByteArray *out, int timeoutMs)
 {
@@ -131,11 +123,14 @@ TPackResult TPacker::Run()
         fail(QStringLiteral("%1 is not a program of this system (no ELF file)").arg(m_o.Player));
         return m_r;
     }
-    // So are the decoder and the metafile module: they may be the ones in the support folder,
-    // which goes below.
+    // So are the launcher, the decoder and the metafile module: they may be the disc's own
+    // vornelle and the ones in the support folder, which goes below.
     QByteArray decoderBytes;
     QByteArray metafileBytes;
-    if (!readElf(m_o.Decoder,
+    if (!readElf(m_o.Launcher,
+                 QStringLiteral("the launcher (vornelle-launcher) is not found beside the player: give it with --launcher"),
+                 QStringLiteral("program"), m_launcherBytes)
+        || !readElf(m_o.Decoder,
                  QStringLiteral("the music decoder (vornelle-decode) is not found beside the player: give it with --decoder"),
                  QStringLiteral("program"), decoderBytes)
         || !readElf(m_o.Metafile,
@@ -149,39 +144,51 @@ TPackResult TPacker::Run()
         fail(QStringLiteral("%1 cannot be replaced").arg(m_support));
         return m_r;
     }
-    const QString target = m_disc + QStringLiteral("vornelle");
+    const QString target = m_support + QStringLiteral("vornelle");
     const QString decoderTarget = m_support + QStringLiteral("vornelle-decode");
     const QString metafileTarget = m_support + QLatin1String(kMetafileModule);
     std::map<QString, QString> libs;
     QByteArray interp;
+    // A disc packed before the player moved into the support folder had it, and Qt's paths,
+    // at its root.
+    QFile::remove(m_disc + QStringLiteral("qt.conf"));
     const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs) && needs(m_o.Metafile, libs)
                     && addOpenedWhenNeeded(libs)
                     && run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp)
                     && writeFile(target, playerBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target})
-                    && setRunPath(target, QStringLiteral("$ORIGIN/.vornelle/lib"))
+                    && setRunPath(target, QStringLiteral("$ORIGIN/lib"))
                     && writeFile(decoderTarget, decoderBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), decoderTarget})
                     && setRunPath(decoderTarget, QStringLiteral("$ORIGIN/lib"))
                     && writeFile(metafileTarget, metafileBytes, kReadable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), metafileTarget})
                     && setRunPath(metafileTarget, QStringLiteral("$ORIGIN/lib")) && addPlugins(libs) && addLibraries(libs)
-                    && writeFile(m_disc + QStringLiteral("qt.conf"), kQtConf, kReadable)
-                    && addTranslations() && addFonts() && addSoundFont();
+                    && (m_interpreter = QString::fromLocal8Bit(interp).trimmed(), addLoader()) && addLocale()
+                    && addTranslations() && addFonts() && addFontConfiguration() && addSoundFont();
     if (!ok)
         return m_r;
-    m_interpreter = QString::fromLocal8Bit(interp).trimmed();
     m_elves.prepend(metafileTarget);
     m_elves.prepend(decoderTarget);
     m_elves.prepend(target);
-    if (!addReadahead() || !addAutorun() || !addVolumeInfo() || !addStartupOrder())
-        return m_r;
-
+    // The packed C library must serve every packed file: a player built elsewhere against a
+    // newer one than this machine's would not start.
     const QString glibc = glibcNeeded();
     if (!m_r.Errors.isEmpty())
         return m_r;
-    m_r.Report.prepend(QStringLiteral("glibc needed: %1 or later (the highest GLIBC_ symbol version of the packed files)")
-                           .arg(glibc.isEmpty() ? QStringLiteral("any") : glibc));
+    const QString packedGlibc = QString::fromLatin1(gnu_get_libc_version());
+    if (!glibc.isEmpty() && QVersionNumber::fromString(glibc) > QVersionNumber::fromString(packedGlibc)) {
+        fail(QStringLiteral("the packed files need glibc %1, and this machine's, which the disc brings, is %2: pack on a machine "
+                            "with the glibc the player was built against")
+                 .arg(glibc, packedGlibc));
+        return m_r;
+    }
+    if (!addLauncher() || !addAutorun() || !addVolumeInfo() || !addStartupOrder())
+        return m_r;
+    m_r.Report.prepend(QStringLiteral("C library: glibc %1 and its dynamic loader, packed (the packed files need %2); "
+                                      "the disc takes nothing of a desktop's own but the kernel (x86-64 Linux 3.2 or later), "
+                                      "the X server and the sound server")
+                           .arg(packedGlibc, glibc.isEmpty() ? QStringLiteral("any") : glibc));
     m_r.Report.prepend(QStringLiteral("packed %1: player %2 MiB, decoder %9 MiB, metafile module %10 MiB, libraries %3 (%4 MiB), plugins %5 MiB, fonts %6 MiB, sound font %7 MiB; disc %8 MiB")
                            .arg(m_o.Disc)
                            .arg(sizeOf(target) / 1048576.0, 0, 'f', 1)

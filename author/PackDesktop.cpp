@@ -72,35 +72,69 @@ bool TPacker::addTranslations()
 bool TPacker::addAutorun()
 {
     // Desktops run it with /bin/sh after asking the user, so it needs no execute permission
-    // itself; it reads ahead what the start needs and starts the player, nothing else.
-    QByteArray script = QByteArrayLiteral(
+    // itself. It starts the launcher, which does the rest: a double click on vornelle, or
+    // ./vornelle in a terminal, does the same.
+    const QByteArray script = QByteArrayLiteral(
         "#!/bin/sh\n"
         "# Starts the disc's menu. A desktop runs this file with /bin/sh when the disc is\n"
         "# inserted (after asking); it needs no execute permission of its own. Where the disc\n"
-        "# gives the player no execute permission (burned without Rock Ridge, mounted noexec),\n"
-        "# the player is started through the system's dynamic loader.\n"
+        "# gives vornelle no execute permission (burned without Rock Ridge), it is started\n"
+        "# through the system's dynamic loader.\n"
         "root=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n"
-        "cd \"$root\" || exit 1\n");
-    const QByteArray loader = m_interpreter.toLocal8Bit();
-    if (!m_readahead.isEmpty()) {
-        script += QByteArrayLiteral(
-            "# What the start reads before its first frame (.vornelle/startup), read ahead in the\n"
-            "# order the disc holds it: a slow drive serves one stream instead of a new access for\n"
-            "# every page the start asks for.\n"
-            "if [ -r .vornelle/startup ]; then\n"
-            "  if [ -x .vornelle/vornelle-readahead ]; then\n"
-            "    .vornelle/vornelle-readahead .vornelle/startup\n"
-            "  else\n"
-            "    ") + loader + QByteArrayLiteral(" .vornelle/vornelle-readahead .vornelle/startup\n"
-            "  fi 2>/dev/null\n"
-            "fi\n");
-    }
-    script += QByteArrayLiteral(
         "if [ -x \"$root/vornelle\" ]; then\n"
-        "  exec \"$root/vornelle\"\n"
+        "  exec \"$root/vornelle\" \"$@\"\n"
         "fi\n"
-        "exec ") + loader + QByteArrayLiteral(" \"$root/vornelle\"\n");
+        "exec /lib64/ld-linux-x86-64.so.2 \"$root/vornelle\" \"$@\"\n");
     return writeFile(m_disc + QStringLiteral("autorun.sh"), script, kRunnable);
+}
+
+bool TPacker::addLocale()
+{
+    // The disc's C library would read the machine's locales (another C library's files); it
+    // gets UTF-8 from the disc instead, and nothing else: the player's texts and formats are
+    // Polish whatever the user's locale. The locale is named UTF-8, without a code set in its
+    // name (see the player's desktop/Application.cpp).
+    const QDir from(QStringLiteral("/usr/lib/locale/C.utf8"));
+    if (!from.exists())
+        return fail(QStringLiteral("the C library's UTF-8 locale %1 is not found (Debian package libc-bin)").arg(from.path()));
+    const QStringList files = from.entryList(QDir::Files);
+    for (const QString &file : files) {
+        if (!copyFile(from.filePath(file), m_support + QStringLiteral("locale/UTF-8/") + file, kReadable))
+            return false;
+    }
+    for (const QString &folder : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QDir sub(from.filePath(folder));
+        for (const QString &file : sub.entryList(QDir::Files)) {
+            if (!copyFile(sub.filePath(file), m_support + QStringLiteral("locale/UTF-8/") + folder + QLatin1Char('/') + file, kReadable))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TPacker::addFontConfiguration()
+{
+    // Names no folder: the player registers each face of .vornelle/fonts as it is first used,
+    // so that no font is read before it is needed, none of the machine's is read at all, and
+    // there is nothing to cache. The generic names go to the disc's faces.
+    QByteArray aliases;
+    const struct
+    {
+        const char *generic;
+        const char *family;
+    } kGeneric[] = {{"sans-serif", "MS Shell Dlg 2"}, {"Sans Serif", "MS Shell Dlg 2"}, {"serif", "Times New Roman"},
+                    {"monospace", "Courier New"}};
+    for (const auto &row : kGeneric) {
+        aliases += QByteArrayLiteral("  <alias binding=\"same\"><family>") + row.generic
+                   + QByteArrayLiteral("</family><prefer><family>") + FontFamilyFor(QLatin1String(row.family)).toUtf8()
+                   + QByteArrayLiteral("</family></prefer></alias>\n");
+    }
+    const QByteArray conf = QByteArrayLiteral("<?xml version=\"1.0\"?>\n"
+                                              "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                                              "<!-- The disc's fonts alone, registered by the player as it uses them. -->\n"
+                                              "<fontconfig>\n")
+                            + aliases + QByteArrayLiteral("</fontconfig>\n");
+    return writeFile(m_support + QStringLiteral("fonts.conf"), conf, kReadable);
 }
 
 bool TPacker::addVolumeInfo()

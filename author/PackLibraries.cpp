@@ -17,48 +17,27 @@
 
 namespace {
 
-// Libraries that the packed player takes from the user's machine, and why. Everything else
-// that ldd resolves for the player and its plugins goes into the disc.
+// What ldd lists that is no library to pack: the kernel's. Everything else the player and its
+// plugins need goes into the disc, the C library, the X client libraries and GLX's dispatch
+// included: a library of the machine's is built against the machine's C library, which the
+// player does not use. The dynamic loader is packed by a step of its own (it is no dependency
+// ldd resolves).
 const struct
 {
     const char *soname;
     const char *reason;
 } kLeftToSystem[] = {
-    // The C library and its parts: they must match the dynamic loader that starts the
-    // program, which is always the machine's own.
     {"linux-vdso.so.1", "provided by the kernel"},
-    {"ld-linux-x86-64.so.2", "the dynamic loader: always the machine's"},
-    {"ld-linux.so.2", "the dynamic loader: always the machine's"},
-    {"ld-linux-aarch64.so.1", "the dynamic loader: always the machine's"},
-    {"libc.so.6", "glibc: must match the machine's loader"},
-    {"libm.so.6", "glibc"},
-    {"libpthread.so.0", "glibc"},
-    {"libdl.so.2", "glibc"},
-    {"librt.so.1", "glibc"},
-    {"libresolv.so.2", "glibc"},
-    {"libutil.so.1", "glibc"},
-    {"libanl.so.1", "glibc"},
-    {"libmvec.so.1", "glibc"},
-    {"libBrokenLocale.so.1", "glibc"},
-    {"libnsl.so.1", "glibc"},
-    {"libnss_files.so.2", "glibc"},
-    {"libnss_dns.so.2", "glibc"},
-    // The X client libraries: every X11 or XWayland session has them, and they speak the
-    // protocol of the machine's own server.
-    {"libX11.so.6", "X client library of every X11/XWayland desktop"},
-    {"libX11-xcb.so.1", "X client library of every X11/XWayland desktop"},
-    {"libxcb.so.1", "X protocol library of every X11/XWayland desktop"},
-    {"libXau.so.6", "X authorisation: part of the X client libraries"},
-    {"libXdmcp.so.6", "X display manager protocol: part of the X client libraries"},
-    {"libXext.so.6", "common X extensions: part of the X client libraries"},
-    // GLX through libglvnd: installed with every X server (Xorg, XWayland, Xvfb all need
-    // it) and tied to the machine's graphics driver. libEGL.so.1 and libOpenGL.so.0 are not
-    // always there (an X server alone does not bring them): they are packed, and reach the
-    // machine's driver through libglvnd's vendor files as the system's copies would.
-    {"libGL.so.1", "GLX dispatch (libglvnd): installed with every X server"},
-    {"libGLX.so.0", "GLX dispatch (libglvnd): installed with every X server"},
-    {"libGLdispatch.so.0", "libglvnd's core: installed with every X server"},
+    {"linux-gate.so.1", "provided by the kernel"},
 };
+
+// The C library's parts: packed as they are, with no run path of their own (they need nothing
+// but each other, which the loader has loaded first), since a changed C library is not worth
+// the risk.
+const char *const kCLibrary[] = {"libc.so.6",      "libm.so.6",   "libpthread.so.0", "libdl.so.2",
+                                 "librt.so.1",     "libresolv.so.2", "libutil.so.1", "libanl.so.1",
+                                 "libmvec.so.1",   "libBrokenLocale.so.1", "libnsl.so.1", "libnss_files.so.2",
+                                 "libnss_dns.so.2", "libthread_db.so.1"};
 
 // Libraries that the player opens itself when it first needs them (dlopen), by soname: ldd
 // does not see them. Each goes into the disc with what it needs, as the player's own
@@ -86,9 +65,10 @@ QString hostLibrary(const char *soname)
     return path;
 }
 
-// Qt's plugins that the player loads: the X11 platform, its GL integrations, and the
-// picture formats of Qt's own that a disc's pictures may reach.
-const char *const kPluginFolders[] = {"platforms", "xcbglintegrations", "imageformats"};
+// Qt's plugins that the player loads: the X11 platform and the picture formats of Qt's own
+// that a disc's pictures may reach. No GL integration: the player draws with the raster
+// engine and tells the platform so (QT_XCB_GL_INTEGRATION=none).
+const char *const kPluginFolders[] = {"platforms", "imageformats"};
 const char *const kPlatformPlugins[] = {"libqxcb.so"};
 
 } // namespace
@@ -100,6 +80,15 @@ bool LeftToSystem(const QString &soname)
             return true;
     }
     return IsDynamicLoaderName(soname);
+}
+
+bool IsCLibraryPart(const QString &soname)
+{
+    for (const char *part : kCLibrary) {
+        if (soname == QLatin1String(part))
+            return true;
+    }
+    return false;
 }
 
 bool TPacker::needs(const QString &elf, std::map<QString, QString> &libs)
@@ -175,11 +164,24 @@ bool TPacker::addLibraries(const std::map<QString, QString> &libs)
         const QString target = m_support + QStringLiteral("lib/") + soname;
         if (!copyFile(path, target, kReadable))
             return false;
-        if (!setRunPath(target, QStringLiteral("$ORIGIN")))
+        if (!IsCLibraryPart(soname) && !setRunPath(target, QStringLiteral("$ORIGIN")))
             return false;
         m_elves << target;
     }
     return true;
+}
+
+bool TPacker::addLoader()
+{
+    // The launcher starts the player through this one (by this name): the loader and the C
+    // library come from the same machine, the one the player was built on.
+    const QFileInfo loader(m_interpreter);
+    if (loader.fileName() != QLatin1String(kLoaderName))
+        return fail(QStringLiteral("the player names the dynamic loader %1; a disc starts %2 (x86-64 only)")
+                        .arg(m_interpreter, QLatin1String(kLoaderName)));
+    if (!loader.isFile())
+        return fail(QStringLiteral("the dynamic loader %1 is not found").arg(m_interpreter));
+    return copyFile(loader.canonicalFilePath(), m_support + QStringLiteral("lib/") + QLatin1String(kLoaderName), kRunnable);
 }
 
 QString TPacker::glibcNeeded()

@@ -115,18 +115,11 @@ std::map<QString, std::vector<TRange>> mappedParts(const QByteArray &trace)
 
 } // namespace
 
-bool TPacker::addReadahead()
+bool TPacker::addLauncher()
 {
-    m_readahead.clear();
-    if (m_o.Readahead.isEmpty() || !QFileInfo(m_o.Readahead).isFile()) {
-        m_r.Report << QStringLiteral("start-up reader: none beside the player (vornelle-readahead): nothing is read ahead");
-        return true;
-    }
-    const QString target = m_support + QStringLiteral("vornelle-readahead");
-    if (!copyFile(m_o.Readahead, target, kRunnable) || !run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target}))
+    const QString target = m_disc + QStringLiteral("vornelle");
+    if (!writeFile(target, m_launcherBytes, kRunnable) || !run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target}))
         return false;
-    m_readahead = target;
-    m_elves << target;
     return true;
 }
 
@@ -135,8 +128,6 @@ bool TPacker::addStartupOrder()
     const QString listPath = m_support + QStringLiteral("startup");
     QFile::remove(listPath);
     m_startupFiles.clear();
-    if (m_readahead.isEmpty())
-        return true;
     const QProcessEnvironment host = QProcessEnvironment::systemEnvironment();
     if (host.value(QStringLiteral("DISPLAY")).isEmpty()) {
         m_r.Report << QStringLiteral("start-up order: none (no X display to start the player on once); the disc starts slower from a slow drive");
@@ -168,11 +159,7 @@ bool TPacker::addStartupOrder()
     player.setWorkingDirectory(m_disc);
     player.setStandardOutputFile(QProcess::nullDevice());
     player.setStandardErrorFile(QProcess::nullDevice());
-    const QString program = m_disc + QStringLiteral("vornelle");
-    if (QFileInfo(program).isExecutable())
-        player.start(program, {});
-    else
-        player.start(m_interpreter, {program});
+    player.start(m_disc + QStringLiteral("vornelle"), {});
     const bool ended = player.waitForStarted(kStartTimeoutMs) && player.waitForFinished(kStartTimeoutMs);
     if (!ended || player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0) {
         player.kill();
@@ -219,10 +206,10 @@ bool TPacker::addStartupOrder()
 
 QByteArray TPacker::sortWeights() const
 {
-    // The start-up's files first, in the order of the list, after autorun.sh, the reader and
-    // the list itself; every other file after them, where xorriso puts it.
-    QStringList first{QStringLiteral("autorun.sh"), QStringLiteral(".vornelle/vornelle-readahead"),
-                      QStringLiteral(".vornelle/startup")};
+    // The start-up's files first, in the order of the list, after autorun.sh, the launcher
+    // (which reads the rest ahead) and the list itself; every other file after them, where
+    // xorriso puts it.
+    QStringList first{QStringLiteral("autorun.sh"), QStringLiteral("vornelle"), QStringLiteral(".vornelle/startup")};
     first += m_startupFiles;
     first.removeDuplicates();
     QByteArray weights;

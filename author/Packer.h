@@ -47,18 +47,24 @@ private:
     bool setRunPath(const QString &elf, const QString &runPath);
     bool addPlugins(std::map<QString, QString> &libs);
     bool addLibraries(const std::map<QString, QString> &libs);
+    // The dynamic loader (m_interpreter) into lib/, under the name the launcher starts.
+    bool addLoader();
+    // The C library's UTF-8 locale, and fontconfig's configuration of the disc's fonts alone.
+    bool addLocale();
+    bool addFontConfiguration();
     bool addFonts();
     bool addSoundFont();
     bool addTranslations();
     bool addAutorun();
     bool addVolumeInfo();
-    // The start-up reader, when there is one beside the player (m_readahead: its place).
-    bool addReadahead();
+    // The launcher, as DISC/vornelle.
+    bool addLauncher();
     // Notes what a start reads before its first frame (.vornelle/startup, PackStartup.cpp);
     // the image then holds those files first (sortWeights: xorriso's weight list).
     bool addStartupOrder();
     QByteArray sortWeights() const;
     bool makeIso();
+    // The highest glibc version the packed files need; empty after a failure.
     QString glibcNeeded();
     qint64 sizeOf(const QString &path) const;
 
@@ -68,7 +74,7 @@ private:
     QString m_support;
     QString m_title;
     QString m_interpreter;
+    QByteArray m_launcherBytes; // the launcher, read before anything is replaced
     QStringList m_elves;  // every ELF file packed, for the glibc check
-    QString m_readahead;  // the packed start-up reader; empty: none
     QStringList m_startupFiles; // what a start reads, from the disc's root, in the image's order
 };

@@ -137,9 +137,35 @@ bool IsDynamicLoaderName(const QString &fileName)
     return loader.match(fileName).hasMatch();
 }
 
+namespace {
+
+// The file name of a process image as the kernel records it. A copy of the loader in memory
+// (a packed disc's launcher starts one where the disc's files have no execute permission)
+// is "/memfd:NAME (deleted)".
+QString imageFileName(const QString &processImage)
+{
+    QString name = QFileInfo(processImage).fileName();
+    if (name.endsWith(QLatin1String(" (deleted)")))
+        name.chop(10);
+    if (name.startsWith(QLatin1String("memfd:")))
+        name.remove(0, 6);
+    return name;
+}
+
+// The kernel's record of this process's image, as it names it: a file that is gone, or one in
+// memory, keeps its name.
+QString processImage()
+{
+    const QString link = QStringLiteral("/proc/self/exe");
+    const QString canonical = QFileInfo(link).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(link).symLinkTarget() : canonical;
+}
+
+} // namespace
+
 QString ProgramPath(const QString &processImage, const QString &argv0)
 {
-    if (!IsDynamicLoaderName(QFileInfo(processImage).fileName()) || argv0.isEmpty())
+    if (!IsDynamicLoaderName(imageFileName(processImage)) || argv0.isEmpty())
         return processImage;
     const QFileInfo program(argv0);
     const QString canonical = program.canonicalFilePath();
@@ -155,9 +181,14 @@ void RememberProgramArgument(const char *argv0)
     g_argv0 = argv0 ? QFile::decodeName(argv0) : QString();
 }
 
+QString RunningLoader()
+{
+    return IsDynamicLoaderName(imageFileName(processImage())) ? QStringLiteral("/proc/self/exe") : QString();
+}
+
 QString ExecutableDir()
 {
-    const QString image = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const QString image = processImage();
     QString argv0 = g_argv0;
     if (QCoreApplication::instance() && !QCoreApplication::arguments().isEmpty())
         argv0 = QCoreApplication::arguments().constFirst();

@@ -59,9 +59,16 @@ bool IsDynamicLoaderName(const QString &fileName);
 // The running program's full path, from the process's image (/proc/self/exe) and the path it
 // was started by (argv[0]). When the image is the dynamic loader, the program was started as
 // "ld-linux-x86-64.so.2 PROGRAM" (a disc mounted without execute permission), and the loader
-// passes PROGRAM on as argv[0]: that path, made absolute against the current folder, is the
+// passes PROGRAM on as argv[0] (a packed disc's launcher has it pass the launcher's path, which
+// is the root's `vornelle`): that path, made absolute against the current folder, is the
 // program. Otherwise the image is.
 QString ProgramPath(const QString &processImage, const QString &argv0);
+
+// The dynamic loader this process runs under when it was started through one (the system's,
+// or a packed disc's own, which its launcher starts), as a path that starts it again: a
+// program of the player's own is started through the same loader, with the same C library.
+// Empty when the program was started directly.
+QString RunningLoader();
 
 // Keeps argv[0] for ExecutableDir before the application object exists (it reads the
 // application's arguments afterwards).

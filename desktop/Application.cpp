@@ -4,10 +4,12 @@
 #include "content/Ansi.h"
 #include "content/FontNames.h"
 #include "core/Paths.h"
+#include "desktop/Shell.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -32,12 +34,41 @@ int &preferX11(int &argc)
 // A packed disc brings Qt's plugins in its support folder: they, and no plugin of the
 // machine's own Qt (another version, or none), are what the player loads. Set before the
 // application object exists, because the platform plugin is loaded by its constructor.
+//
+// With it comes what the disc's own C library and font configuration need, so that nothing of
+// the machine's user space is read: fontconfig's configuration (.vornelle/fonts.conf, which
+// names no folder of the machine's fonts; the disc's faces are registered as they are first
+// used), and the C library's locales (.vornelle/locale holds C.UTF-8 alone: the player's own
+// texts and formats are Polish whatever the user's locale; the locale is UTF-8's alone). These settings are the program's
+// own: what it starts for the user gets the environment it was started with.
 int &useSupportFolder(int &argc, char **argv)
 {
+    RememberDesktopEnvironment();
     RememberProgramArgument(argc > 0 ? argv[0] : nullptr);
-    const QString plugins = SupportDir() + QStringLiteral("plugins");
+    const QString support = SupportDir();
+    const QString plugins = support + QStringLiteral("plugins");
     if (QFileInfo(plugins).isDir())
         QCoreApplication::setLibraryPaths({plugins});
+    const QString fonts = support + QStringLiteral("fonts.conf");
+    if (QFileInfo(fonts).isFile()) {
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(fonts));
+        // The language fontconfig prefers faces for: the program's, not one read from LC_ALL.
+        qputenv("FC_LANG", "pl");
+    }
+    // The locale's name has no code set: one would make the C library look up its aliases in
+    // the machine's conversion modules, even for UTF-8.
+    const QString locales = support + QStringLiteral("locale");
+    if (QFileInfo(locales + QStringLiteral("/UTF-8")).isDir()) {
+        qputenv("LOCPATH", QFile::encodeName(locales));
+        qputenv("LC_ALL", "UTF-8");
+        // Conversions between UTF-8 and itself (the sound server's library asks for them) are
+        // the C library's own; without this its list of modules would come from the machine.
+        qputenv("GCONV_PATH", QFile::encodeName(support + QStringLiteral("gconv")));
+    }
+    // Drawn by Qt's raster engine: no GL library of the machine's (built against the machine's
+    // C library, and its graphics driver with it) is loaded.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     return argc;
 }
 
@@ -61,6 +92,20 @@ TApplication::TApplication(int &argc, char **argv)
     // Sizes and numbers as Polish as the texts, whatever the user's locale.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
     m_fonts.Open(SupportDir() + QStringLiteral("fonts"));
+    // A packed disc reads no icon theme of the machine's: a message box's icon is the style's
+    // own. (An empty list would stand for the machine's folders.)
+    if (QFileInfo(SupportDir() + QStringLiteral("fonts.conf")).isFile()) {
+        QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
+        QIcon::setFallbackSearchPaths({QStringLiteral(":/icons")});
+    }
+    // With the disc's fonts the machine's are not read: the toolkit's own texts (a message box
+    // before the skin's fonts are in use) are drawn with the face of the dialog font's name.
+    if (m_fonts.Any()) {
+        QFont dialog = font();
+        dialog.setFamilies({FontFamilyFor(QStringLiteral("MS Shell Dlg 2"))});
+        setFont(dialog);
+        m_fonts.Use(dialog);
+    }
     // Qt's own texts (the buttons of message boxes, Yes and No) in Polish, as the program's
     // own: from the disc's support folder, else the machine's Qt.
     if (m_translator.load(QStringLiteral("qtbase_pl"), SupportDir() + QStringLiteral("translations"))

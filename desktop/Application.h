@@ -21,6 +21,8 @@ class TDiscFonts
 public:
     void Open(const QString &folder);
     void Use(const QFont &font);
+    // Whether the folder holds any font.
+    bool Any() const { return !m_files.isEmpty(); }
 
 private:
     QDir m_folder;

@@ -14,6 +14,18 @@
 
 namespace {
 
+std::optional<QProcessEnvironment> g_desktopEnvironment;
+
+// Starts a program for the user, in the desktop's environment, not waited for.
+bool startDetached(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(args);
+    process.setProcessEnvironment(DesktopEnvironment());
+    return process.startDetached();
+}
+
 // The interpreter line of a script, split into program and arguments; empty when none.
 QStringList interpreterOf(const QString &path)
 {
@@ -129,11 +141,11 @@ bool startProgram(const QString &path, const QString &parameters)
     if (const std::optional<ElfInfo> elf = readElf(path)) {
         if (!elf->program)
             return false;
-        if (info.isExecutable() && QProcess::startDetached(path, args))
+        if (info.isExecutable() && startDetached(path, args))
             return true;
         // A program that no loader here takes is no document either: it is left alone.
         if (const QString loader = loaderFor(*elf); !loader.isEmpty())
-            QProcess::startDetached(loader, QStringList{path} + args);
+            startDetached(loader, QStringList{path} + args);
         return true;
     }
     if (!info.isExecutable() && !isScriptName(path))
@@ -144,9 +156,9 @@ bool startProgram(const QString &path, const QString &parameters)
             return false; // an executable file that no interpreter line claims: a document
         interpreter = QStringList{QStringLiteral("/bin/sh")};
     }
-    if (info.isExecutable() && QProcess::startDetached(path, args))
+    if (info.isExecutable() && startDetached(path, args))
         return true;
-    QProcess::startDetached(interpreter.first(), interpreter.mid(1) + QStringList{path} + args);
+    startDetached(interpreter.first(), interpreter.mid(1) + QStringList{path} + args);
     return true;
 }
 
@@ -157,15 +169,15 @@ QString resolve(const QString &path)
     return TContentPath(path).Local();
 }
 
-// The desktop's opener. Qt's own is tried first; where the platform offers none (no desktop
-// services in this session), the freedesktop opener is started directly.
+// The desktop's opener: the freedesktop one, started in the desktop's environment (Qt's own
+// would pass it the program's); Qt's where the machine has none.
 void openWithDesktop(const QUrl &url)
 {
-    if (QDesktopServices::openUrl(url))
-        return;
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (!opener.isEmpty())
-        QProcess::startDetached(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    if (!opener.isEmpty()
+        && startDetached(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)}))
+        return;
+    QDesktopServices::openUrl(url);
 }
 
 } // namespace
@@ -203,4 +215,14 @@ void ShellOpen(const QString &file, const QString &parameters)
     if (info.isFile() && startProgram(path, resolve(parameters)))
         return;
     openWithDesktop(QUrl::fromLocalFile(path));
+}
+
+void RememberDesktopEnvironment()
+{
+    g_desktopEnvironment = QProcessEnvironment::systemEnvironment();
+}
+
+QProcessEnvironment DesktopEnvironment()
+{
+    return g_desktopEnvironment ? *g_desktopEnvironment : QProcessEnvironment::systemEnvironment();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 // The shell's "open": a web link goes to the browser, a folder to the file manager, a program
@@ -11,3 +12,11 @@ void ShellOpen(const QString &file, const QString &parameters);
 // "http:\\host\page" and similar content links become ordinary URLs; empty when the text is
 // not a link.
 QString LinkToUrl(const QString &text);
+
+// The environment the program was started with: RememberDesktopEnvironment keeps the
+// environment as it is, first thing at start, before the program sets anything of its own (a
+// packed disc's font configuration and locales, Qt's settings). Whatever the program starts
+// for the user (programs and documents of the disc, the desktop's opener) gets it, so that
+// nothing of the disc's own runtime reaches them. Not kept yet: the environment as it is now.
+void RememberDesktopEnvironment();
+QProcessEnvironment DesktopEnvironment();

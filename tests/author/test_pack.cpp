@@ -71,17 +71,15 @@ private slots:
     {
         QTest::addColumn<QString>("soname");
         QTest::addColumn<bool>("left");
-        QTest::newRow("glibc") << "libc.so.6" << true;
-        QTest::newRow("libm") << "libm.so.6" << true;
+        QTest::newRow("the kernel's") << "linux-vdso.so.1" << true;
         QTest::newRow("loader") << "ld-linux-x86-64.so.2" << true;
-        QTest::newRow("X") << "libX11.so.6" << true;
-        QTest::newRow("xcb") << "libxcb.so.1" << true;
-        QTest::newRow("GL") << "libGLX.so.0" << true;
-        QTest::newRow("EGL, which an X server lacks") << "libEGL.so.1" << false;
-        QTest::newRow("an xcb extension") << "libxcb-icccm.so.4" << false;
+        QTest::newRow("glibc") << "libc.so.6" << false;
+        QTest::newRow("libm") << "libm.so.6" << false;
+        QTest::newRow("X") << "libX11.so.6" << false;
+        QTest::newRow("xcb") << "libxcb.so.1" << false;
+        QTest::newRow("GL") << "libGLX.so.0" << false;
         QTest::newRow("Qt") << "libQt6Core.so.6" << false;
         QTest::newRow("C++") << "libstdc++.so.6" << false;
-        QTest::newRow("SDL") << "libSDL2-2.0.so.0" << false;
     }
 
     void leftToSystem()
@@ -110,14 +108,23 @@ private slots:
         TToolOutput out;
         const int status = RunDiscTool({QStringLiteral("pack"), QStringLiteral("--player"), player, QStringLiteral("--iso"), iso, disc}, out);
         QVERIFY2(status == 0, out.err.constData());
-        QVERIFY2(out.out.contains("glibc needed: 2."), out.out.constData());
+        QVERIFY2(out.out.contains("C library: glibc 2."), out.out.constData());
 
-        // The player with its relative run path; the libraries with theirs.
+        // The launcher as vornelle, a static program; the player beside its libraries, with
+        // its relative run path; the libraries with theirs, but the C library's parts, which
+        // are packed as they are.
         QVERIFY(QFileInfo(disc + "/vornelle").isExecutable());
-        QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/vornelle"}).trimmed(), QByteArray("$ORIGIN/.vornelle/lib"));
+        QVERIFY(!tool("readelf", {"-l", disc + "/vornelle"}).contains("INTERP"));
+        QVERIFY(QFileInfo(disc + "/.vornelle/vornelle").isExecutable());
+        QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/vornelle"}).trimmed(), QByteArray("$ORIGIN/lib"));
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/lib/libQt6Core.so.6"}).trimmed(), QByteArray("$ORIGIN"));
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/plugins/platforms/libqxcb.so"}).trimmed(),
                  QByteArray("$ORIGIN/../../lib"));
+        QCOMPARE(readAll(disc + "/.vornelle/lib/libc.so.6"), readAll(QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6")));
+        QCOMPARE(readAll(disc + "/.vornelle/lib/ld-linux-x86-64.so.2"),
+                 readAll(QFileInfo(QString::fromLocal8Bit(tool("patchelf", {"--print-interpreter", player}).trimmed())).canonicalFilePath()));
+        QVERIFY(QFileInfo(disc + "/.vornelle/lib/ld-linux-x86-64.so.2").isExecutable());
+        QVERIFY(!QFileInfo::exists(disc + "/qt.conf"));
         // The music decoder, in the support folder, with the decoders' libraries beside the rest.
         QVERIFY(QFileInfo(disc + "/.vornelle/vornelle-decode").isExecutable());
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/vornelle-decode"}).trimmed(), QByteArray("$ORIGIN/lib"));
@@ -126,7 +133,7 @@ private slots:
         // does not need.
         QVERIFY(QFileInfo(disc + "/.vornelle/vornelle-metafile.so").isFile());
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/vornelle-metafile.so"}).trimmed(), QByteArray("$ORIGIN/lib"));
-        const QByteArray playerNeeds = tool("patchelf", {"--print-needed", disc + "/vornelle"});
+        const QByteArray playerNeeds = tool("patchelf", {"--print-needed", disc + "/.vornelle/vornelle"});
         for (const char *lib : {"libwmf-0.2.so.7", "libemf2svg.so.1", "libQt6Svg.so.6"}) {
             QVERIFY2(QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
             QVERIFY2(!playerNeeds.contains(lib), lib);
@@ -135,33 +142,38 @@ private slots:
                                 "libxcb-icccm.so.4", "libxkbcommon-x11.so.0", "libsndfile.so.1", "libmodplug.so.1",
                                 "libfluidsynth.so.3", "libseccomp.so.2"})
             QVERIFY2(QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
-        for (const char *lib : {"libc.so.6", "libm.so.6", "libX11.so.6", "libxcb.so.1", "libGLX.so.0"})
-            QVERIFY2(!QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
-        // Every bundled library resolves, and only from the bundle or what is left to the system.
-        for (const char *elf : {"/.vornelle/plugins/platforms/libqxcb.so", "/.vornelle/vornelle-decode",
+        // Nothing of the machine's: the C library, the X client libraries and GLX's dispatch too.
+        for (const char *lib : {"libc.so.6", "libm.so.6", "libX11.so.6", "libxcb.so.1", "libXau.so.6", "libGLX.so.0",
+                                "libGLdispatch.so.0"})
+            QVERIFY2(QFileInfo::exists(disc + "/.vornelle/lib/" + lib), lib);
+        // Every bundled library resolves, and only from the bundle.
+        for (const char *elf : {"/.vornelle/vornelle", "/.vornelle/plugins/platforms/libqxcb.so", "/.vornelle/vornelle-decode",
                                 "/.vornelle/vornelle-metafile.so"}) {
             const QString ldd = QString::fromLocal8Bit(tool("ldd", {disc + elf}));
             QVERIFY2(!ldd.contains("not found"), qPrintable(ldd));
             for (const QString &line : ldd.split('\n')) {
                 const QString soname = line.trimmed().section(' ', 0, 0);
                 const QString path = line.section(QStringLiteral("=> "), 1).section(QStringLiteral(" ("), 0, 0);
-                if (line.contains("=> /") && !LeftToSystem(soname))
+                if (line.contains("=> /") && !LeftToSystem(soname) && !IsCLibraryPart(soname))
                     QVERIFY2(QFileInfo(path).canonicalFilePath().startsWith(QFileInfo(disc).canonicalFilePath() + "/.vornelle/lib/"),
                              qPrintable(line));
             }
         }
-        QVERIFY(QFileInfo(disc + "/.vornelle/plugins/xcbglintegrations").isDir());
+        QVERIFY(!QFileInfo::exists(disc + "/.vornelle/plugins/xcbglintegrations"));
         QVERIFY(QFileInfo(disc + "/.vornelle/translations/qtbase_pl.qm").isFile());
         QVERIFY(QFileInfo(disc + "/.vornelle/fonts/LiberationSans-Regular.ttf").isFile());
         QVERIFY(QFileInfo(disc + "/.vornelle/sf2").isDir());
-        QVERIFY(readAll(disc + "/qt.conf").contains("Prefix = .vornelle"));
+        QVERIFY(QFileInfo(disc + "/.vornelle/locale/UTF-8/LC_CTYPE").isFile());
+        // fontconfig's configuration names no folder: the disc's faces are registered as used.
+        const QByteArray fonts = readAll(disc + "/.vornelle/fonts.conf");
+        QVERIFY2(fonts.contains("<family>sans-serif</family><prefer><family>Liberation Sans</family>"), fonts.constData());
+        QVERIFY2(!fonts.contains("<dir") && !fonts.contains("<include") && !fonts.contains("<cachedir"), fonts.constData());
 
-        // autorun.sh: the player directly, else through the loader the player names.
+        // autorun.sh: the launcher directly, else through the system's loader.
         const QByteArray autorun = readAll(disc + "/autorun.sh");
         QVERIFY(autorun.startsWith("#!/bin/sh\n"));
-        const QByteArray interpreter = tool("patchelf", {"--print-interpreter", player}).trimmed();
-        QVERIFY2(autorun.contains("exec " + interpreter + " \"$root/vornelle\""), autorun.constData());
-        QVERIFY(autorun.contains("exec \"$root/vornelle\""));
+        QVERIFY2(autorun.contains("exec /lib64/ld-linux-x86-64.so.2 \"$root/vornelle\" \"$@\""), autorun.constData());
+        QVERIFY(autorun.contains("exec \"$root/vornelle\" \"$@\""));
 
         // The volume's name (UTF-8, from the menu's title) and its 128x128 icon.
         const QByteArray info = readAll(disc + "/.xdg-volume-info");

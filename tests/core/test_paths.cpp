@@ -76,6 +76,12 @@ private slots:
             << "/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2" << disc + "/vornelle" << disc + "/vornelle";
         QTest::newRow("loader, relative") << "/lib/ld-linux.so.2" << "disc/./vornelle"
                                           << QDir::currentPath() + "/disc/vornelle";
+        QTest::newRow("loader in memory")
+            << "/memfd:ld-linux-x86-64.so.2 (deleted)" << disc + "/vornelle" << disc + "/vornelle";
+        QTest::newRow("loader removed") << "/media/disc/.vornelle/lib/ld-linux-x86-64.so.2 (deleted)"
+                                        << disc + "/vornelle" << disc + "/vornelle";
+        QTest::newRow("other memory file") << "/memfd:vornelle (deleted)" << disc + "/x"
+                                           << "/memfd:vornelle (deleted)";
         QTest::newRow("loader, no argv0") << "/lib/ld-linux.so.2" << "" << "/lib/ld-linux.so.2";
     }
 
@@ -92,6 +98,7 @@ private slots:
     {
         QCOMPARE(SupportDir(), ExecutableDir() + QStringLiteral(".vornelle/"));
         QCOMPARE(ExecutableDir(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+        QCOMPARE(RunningLoader(), QString());
     }
 
     void initTestCase()

@@ -130,6 +130,31 @@ private slots:
             types += "text/plain=vornelle-test.desktop\n"; // the type xdg-mime then reports
         QVERIFY(writeFile(base + QStringLiteral("/config/mimeapps.list"), "[Default Applications]\n" + types,
                           kReadWrite));
+        // This set-up is the desktop the program was started on.
+        RememberDesktopEnvironment();
+    }
+
+    // What the program sets for itself after start (a packed disc's font configuration and
+    // locales, Qt's settings) stays its own: a program it starts gets the desktop's environment.
+    void programGetsDesktopEnvironment()
+    {
+        const QString dir = m_work + QStringLiteral("/environment");
+        QVERIFY(QDir().mkpath(dir));
+        const QString out = dir + QStringLiteral("/env.txt");
+        QVERIFY(writeFile(dir + QStringLiteral("/show.sh"), "#!/bin/sh\nenv > " + quoted(out) + ".part && mv "
+                              + quoted(out) + ".part " + quoted(out) + "\n", kExec));
+        qputenv("FONTCONFIG_FILE", "/media/disc/.vornelle/fonts.conf");
+        qputenv("LOCPATH", "/media/disc/.vornelle/locale");
+        const QByteArray xdgData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", "/media/disc/.vornelle/data");
+        ShellOpen(dir + QStringLiteral("/show.sh"), dir + QLatin1Char('/'));
+        qunsetenv("FONTCONFIG_FILE");
+        qunsetenv("LOCPATH");
+        qputenv("XDG_DATA_HOME", xdgData);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 10000);
+        const QByteArray env = readFile(out);
+        QVERIFY2(!env.contains("FONTCONFIG_FILE=") && !env.contains("LOCPATH="), env.constData());
+        QVERIFY2(env.contains("\nXDG_DATA_HOME=" + xdgData + "\n"), env.constData());
     }
 
     // A program of the disc is started with the folder as its one argument, exactly as
