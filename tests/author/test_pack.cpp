@@ -110,11 +110,13 @@ private slots:
         QVERIFY2(status == 0, out.err.constData());
         QVERIFY2(out.out.contains("C library: glibc 2."), out.out.constData());
 
-        // The launcher as vornelle, a static program; the player beside its libraries, with
+        // The launcher as vornelle; the player beside its libraries, with
         // its relative run path; the libraries with theirs, but the C library's parts, which
         // are packed as they are.
         QVERIFY(QFileInfo(disc + "/vornelle").isExecutable());
-        QVERIFY(!tool("readelf", {"-l", disc + "/vornelle"}).contains("INTERP"));
+        // The launcher needs no library, not even the C library.
+        QVERIFY(QFileInfo(disc + "/vornelle").size() < 64 * 1024);
+        QVERIFY(tool("patchelf", {"--print-needed", disc + "/vornelle"}).trimmed().isEmpty());
         QVERIFY(QFileInfo(disc + "/.vornelle/vornelle").isExecutable());
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/vornelle"}).trimmed(), QByteArray("$ORIGIN/lib"));
         QCOMPARE(tool("patchelf", {"--print-rpath", disc + "/.vornelle/lib/libQt6Core.so.6"}).trimmed(), QByteArray("$ORIGIN"));
