@@ -177,6 +177,10 @@ bool TPacker::addStartupOrder()
         const QString relative = file.mid(m_disc.size());
         if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r')))
             continue;
+        // The launcher is running when it reads the list: it comes first in the image, not in
+        // the list.
+        if (relative == QLatin1String("vornelle"))
+            continue;
         const auto traced = mapped.find(QFileInfo(file).canonicalFilePath());
         std::vector<TRange> read = traced != mapped.end() ? traced->second : inMemory(file);
         if (read.empty())

@@ -122,7 +122,8 @@ public:
             for (; s[i]; ++i)
                 m_path[i] = s[i];
             m_path[i] = '\0';
-            m_fd = openFile(m_root, m_path);
+            // Not blocking: a pipe or a device must not hold the start.
+            m_fd = sys(SYS_openat, m_root, long(m_path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         }
         for (long long at = offset; m_fd >= 0 && at < offset + bytes;) {
             const long long left = offset + bytes - at;
