@@ -17,7 +17,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-3}
 profiles=${PROFILES:-cd24 usb2}
 slow=$build/tests/slow-medium
-for f in "$slow" "$build/author/vornelle-disc" "$build/disc/vornelle" "$build/disc/vornelle-decode" "$build/disc/vornelle-metafile.so" "$build/bench/minimal_window"; do
+for f in "$slow" "$build/author/vornelle-disc" "$build/disc/vornelle" "$build/disc/vornelle-launcher" "$build/disc/vornelle-decode" "$build/disc/vornelle-metafile.so" "$build/bench/minimal_window"; do
   [ -x "$f" ] || { echo "bench_cold_start: $f is not built" >&2; exit 1; }
 done
 WORK=$(mktemp -d)
@@ -64,7 +64,7 @@ make_image() { # name, music suffix, player
   chmod -R u+w "$disc"
   only_music "$disc" "$2"
   "$build/author/vornelle-disc" pack --player "$3" --decoder "$build/disc/vornelle-decode" \
-    --metafile "$build/disc/vornelle-metafile.so" \
+    --metafile "$build/disc/vornelle-metafile.so" --launcher "$build/disc/vornelle-launcher" \
     --iso "$WORK/$1.iso" "$disc" >"$WORK/$1.pack.log" || { cat "$WORK/$1.pack.log" >&2; exit 1; }
 }
 make_image ogg .ogg "$build/disc/vornelle"
