@@ -219,7 +219,17 @@ void ShellOpen(const QString &file, const QString &parameters)
 
 void RememberDesktopEnvironment()
 {
-    g_desktopEnvironment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A packed disc's launcher keeps the desktop's preloads away from the disc's loader under
+    // these names: they go back where they were.
+    for (const QString &name : {QStringLiteral("LD_PRELOAD"), QStringLiteral("LD_AUDIT")}) {
+        const QString kept = QStringLiteral("VORNELLE_DESKTOP_") + name;
+        if (env.contains(kept)) {
+            env.insert(name, env.value(kept));
+            env.remove(kept);
+        }
+    }
+    g_desktopEnvironment = env;
 }
 
 QProcessEnvironment DesktopEnvironment()

@@ -7,7 +7,8 @@
 //    slow drive serves them as one stream. A part that cannot be read is passed over.
 // 2. It starts the player, .vornelle/vornelle, through the disc's own dynamic loader
 //    (.vornelle/lib/ld-linux-x86-64.so.2), in its own place (exec: the same process), with the
-//    arguments it was given and the environment untouched. The loader tells the player that
+//    arguments it was given and the environment as it is, but for the loader's preloads, which
+//    it keeps aside (below). The loader tells the player that
 //    its program path is this file's, so the player's root is the folder that holds it. Where
 //    the loader has no execute permission (a disc burned without Rock Ridge), a copy of it in
 //    memory is started instead.
@@ -300,6 +301,40 @@ long execInMemory(const char *loader, char **argv, char **envp)
     return error;
 }
 
+// The desktop's preloads and audit libraries are the machine's: built against its C library,
+// they would be loaded into the player by the disc's loader. They are kept aside under names
+// the player knows (VORNELLE_DESKTOP_LD_PRELOAD, ...), so that what the player starts gets
+// them back as the desktop gave them.
+char **keepAsideLoaderSettings(char **envp)
+{
+    static const char *const kNames[] = {"LD_PRELOAD=", "LD_AUDIT="};
+    static const char kPrefix[] = "VORNELLE_DESKTOP_";
+    int count = 0;
+    while (envp[count])
+        ++count;
+    static char *env[8192];
+    static char renamed[2][64 * 1024];
+    if (count >= int(sizeof env / sizeof env[0]))
+        return envp;
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        env[i] = envp[i];
+        for (const char *name : kNames) {
+            if (!startsWith(envp[i], name) || used == 2)
+                continue;
+            size_t n = 0;
+            if (!append(renamed[used], n, kPrefix) || length(envp[i]) + n >= sizeof renamed[used])
+                break;
+            for (size_t k = 0; envp[i][k]; ++k)
+                renamed[used][n++] = envp[i][k];
+            renamed[used][n] = '\0';
+            env[i] = renamed[used++];
+        }
+    }
+    env[count] = nullptr;
+    return env;
+}
+
 } // namespace
 
 extern "C" {
@@ -366,6 +401,7 @@ void *memset(void *to, int c, size_t n)
     for (int i = 1; i < argc; ++i)
         args[kExtra + i - 1] = argv[i];
     args[kExtra + argc - 1] = nullptr;
+    envp = keepAsideLoaderSettings(envp);
     long error = -sys(SYS_execve, long(loader), long(args), long(envp));
     if (error == EACCES || error == EPERM)
         error = execInMemory(loader, args, envp);

@@ -143,6 +143,10 @@ private slots:
         const QString out = dir + QStringLiteral("/env.txt");
         QVERIFY(writeFile(dir + QStringLiteral("/show.sh"), "#!/bin/sh\nenv > " + quoted(out) + ".part && mv "
                               + quoted(out) + ".part " + quoted(out) + "\n", kExec));
+        // As a packed disc's launcher leaves the desktop's preload for the player.
+        qputenv("VORNELLE_DESKTOP_LD_PRELOAD", "libdesktop-preload.so");
+        RememberDesktopEnvironment();
+        qunsetenv("VORNELLE_DESKTOP_LD_PRELOAD");
         qputenv("FONTCONFIG_FILE", "/media/disc/.vornelle/fonts.conf");
         qputenv("LOCPATH", "/media/disc/.vornelle/locale");
         const QByteArray xdgData = qgetenv("XDG_DATA_HOME");
@@ -155,6 +159,8 @@ private slots:
         const QByteArray env = readFile(out);
         QVERIFY2(!env.contains("FONTCONFIG_FILE=") && !env.contains("LOCPATH="), env.constData());
         QVERIFY2(env.contains("\nXDG_DATA_HOME=" + xdgData + "\n"), env.constData());
+        QVERIFY2(env.contains("\nLD_PRELOAD=libdesktop-preload.so\n") && !env.contains("VORNELLE_DESKTOP_"), env.constData());
+        RememberDesktopEnvironment();
     }
 
     // A program of the disc is started with the folder as its one argument, exactly as

@@ -33,11 +33,16 @@ class TestLauncher : public QObject
     }
 
     // Runs a program, returning its exit code and what it said on its error output.
-    static int run(const QString &program, const QStringList &args, QByteArray *said, const QString &record)
+    static int run(const QString &program, const QStringList &args, QByteArray *said, const QString &record,
+                   bool preload = false)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VORNELLE_TEST_RECORD"), record);
+        if (preload)
+            env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libdesktop-preload.so"));
+        else
+            env.remove(QStringLiteral("LD_PRELOAD"));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(QDir::rootPath());
         p.start(program, args);
@@ -102,8 +107,11 @@ private slots:
                                       : run(QStringLiteral("/lib64/ld-linux-x86-64.so.2"),
                                             {root + "/vornelle", "--one", "two words"}, &said, record);
         QVERIFY2(code == 0, said.constData());
-        const QStringList got = recorded(record);
-        QCOMPARE(got.size(), 8);
+        QStringList got = recorded(record);
+        QCOMPARE(got.size(), 11);
+        QCOMPARE(got.mid(8), QStringList({"LD_PRELOAD=(unset)", "VORNELLE_DESKTOP_LD_PRELOAD=(unset)",
+                                          "VORNELLE_DESKTOP_LD_AUDIT=(unset)"}));
+        got.resize(8);
         if (inMemory)
             QCOMPARE(got[0], QStringLiteral("/memfd:ld-linux-x86-64.so.2 (deleted)"));
         else
@@ -111,6 +119,22 @@ private slots:
         const QStringList expected{root + "/.vornelle/lib/ld-linux-x86-64.so.2", "--inhibit-cache", "--argv0",
                                    root + "/vornelle", root + "/.vornelle/vornelle", "--one", "two words"};
         QCOMPARE(got.mid(1), expected);
+    }
+
+    // The desktop's preload is the machine's: it does not reach the disc's loader, but is kept
+    // for what the player starts.
+    void preloadKeptAside()
+    {
+        const QFile::Permissions runnable = QFile::ReadOwner | QFile::ExeOwner;
+        const QString root = makeDisc(QStringLiteral("preload"), runnable, {});
+        QFile::setPermissions(root + "/vornelle", runnable);
+        const QString record = m_dir.filePath(QStringLiteral("preload.record"));
+        QByteArray said;
+        // The system's loader preloads the library for the launcher itself, which needs none:
+        // a name it cannot find is only reported.
+        QVERIFY2(run(root + "/vornelle", {}, &said, record, true) == 0, said.constData());
+        QCOMPARE(recorded(record).mid(6), QStringList({"LD_PRELOAD=(unset)", "VORNELLE_DESKTOP_LD_PRELOAD=libdesktop-preload.so",
+                                                       "VORNELLE_DESKTOP_LD_AUDIT=(unset)"}));
     }
 
     // Without the disc's loader the launcher says what it could not start, and fails.
