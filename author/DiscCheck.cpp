@@ -8,14 +8,65 @@
 #include "pictures/Picture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QList>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <tuple>
+
+namespace {
+
+const char *const kWindowsPrograms[] = {"exe", "bat", "cmd", "com", "msi", "scr", "pif"};
+
+// A line of a Windows-1250 file that holds text pasted in UTF-8: its high bytes all make
+// multi-byte UTF-8 sequences, and these spell letters the code page has, as a pasted
+// Polish caption does. Genuine Windows-1250 text seldom passes: a lone high byte or a
+// letter before ASCII is no valid sequence, and the few pairs that are (Ó before Ł in
+// "DÓŁ") spell letters of other scripts.
+bool pastedUtf8(const QByteArray &line, QString &text)
+{
+    if (std::none_of(line.begin(), line.end(), [](char ch) { return uint8_t(ch) >= 0x80; }))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    text = utf8.decode(line);
+    if (utf8.hasError())
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() < 0x80 || AnsiByte(ch.unicode()) >= 0; });
+}
+
+// The first word of a text that holds a letter beyond ASCII, as a sample for a message.
+QString nonAsciiWord(const QString &text)
+{
+    static const QRegularExpression word(QStringLiteral("[^\\s\\x01-\\x1f]*[^\\x00-\\x7f][^\\s\\x01-\\x1f]*"));
+    return word.match(text).captured(0).left(40);
+}
+
+} // namespace
+
+QString TDiscSummary::Text(const TProblems &problems) const
+{
+    return QStringLiteral("%1 item(s) in %2 level(s), %3 button(s), %4 track(s), %5 picture(s), %6 bytes on disc; "
+                          "%7 error(s), %8 warning(s)")
+        .arg(Items).arg(Levels).arg(Buttons).arg(Tracks).arg(Pictures).arg(Bytes)
+        .arg(problems.Errors()).arg(problems.Warnings());
+}
+
+QJsonObject TDiscSummary::Json() const
+{
+    QJsonObject o;
+    o[QStringLiteral("items")] = Items;
+    o[QStringLiteral("levels")] = Levels;
+    o[QStringLiteral("buttons")] = Buttons;
+    o[QStringLiteral("tracks")] = Tracks;
+    o[QStringLiteral("pictures")] = Pictures;
+    o[QStringLiteral("bytes")] = Bytes;
+    return o;
+}
 
 TDiscChecker::TDiscChecker(const QString &root, const TCheckOptions &options)
     : m_options(options)
@@ -121,9 +172,7 @@ void TDiscChecker::checkText(const TContentBytes &c)
             for (qsizetype n = 0; n < lines.size(); ++n) {
                 const QByteArray &l = lines[n];
                 if (std::any_of(l.begin(), l.end(), [](char ch) { return uint8_t(ch) >= 0x80; })) {
-                    static const QRegularExpression word(QStringLiteral("[^\\s\\x01-\\x1f]*[^\\x00-\\x7f][^\\s\\x01-\\x1f]*"));
-                    const QString text = QString::fromUtf8(l);
-                    const QString sample = word.match(text).captured(0).left(40);
+                    const QString sample = nonAsciiWord(QString::fromUtf8(l));
                     m_p.Error(c.display, int(n) + 1,
                               QStringLiteral("the file is written in UTF-8, not in Windows-1250: the player shows "
                                              "\"%1\" as \"%2\" (write it with vornelle-disc build)")
@@ -135,6 +184,13 @@ void TDiscChecker::checkText(const TContentBytes &c)
         }
     }
     for (qsizetype n = 0; n < lines.size(); ++n) {
+        QString text;
+        if (pastedUtf8(lines[n], text)) {
+            const QString sample = nonAsciiWord(text);
+            m_p.Warning(c.display, int(n) + 1,
+                        QStringLiteral("the line looks like UTF-8 in a Windows-1250 file: the player shows \"%1\" as \"%2\"")
+                            .arg(sample, FromAnsi(sample.toUtf8())));
+        }
         for (char ch : lines[n]) {
             if (uint8_t(ch) >= 0x80 && AnsiChar(uint8_t(ch)).isNull()) {
                 m_p.Warning(c.display, int(n) + 1,
@@ -149,6 +205,7 @@ void TDiscChecker::checkText(const TContentBytes &c)
 std::optional<QImage> TDiscChecker::picture(const QString &local, const QString &file, int line, const QString &what)
 {
     try {
+        m_pictures.insert(local);
         QImage image = LoadPictureFile(local);
         if (image.isNull()) {
             m_p.Error(file, line, QStringLiteral("%1 %2 holds no picture").arg(what, displayLocal(local)));
@@ -175,6 +232,12 @@ TProblems TDiscChecker::Run()
     }
     checkMenu();
     checkSkin();
+    m_summary.Pictures = int(m_pictures.size());
+    QDirIterator files(m_root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        m_summary.Bytes += files.fileInfo().size();
+    }
     // By file and line, as an author reads them; problems of one line in the order found.
     TProblems sorted;
     std::vector<TProblem> all = m_p.All();
@@ -190,8 +253,27 @@ TProblems TDiscChecker::Run()
     return sorted;
 }
 
+void TDiscChecker::checkWindowsProgram(const QString &target, const QString &file, int line, const QString &what)
+{
+    const QString name = target.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+    const QString ext = name.section(QLatin1Char('.'), -1).toLower();
+    if (!name.contains(QLatin1Char('.')))
+        return;
+    if (std::any_of(std::begin(kWindowsPrograms), std::end(kWindowsPrograms), [&](const char *k) { return ext == QLatin1String(k); }))
+        m_p.Warning(file, line, QStringLiteral("%1 \"%2\" is a Windows program (.%3): it does not run on Linux desktops")
+                                    .arg(what, target, name.section(QLatin1Char('.'), -1)));
+}
+
 TProblems CheckDisc(const QString &root, const TCheckOptions &options)
 {
+    TDiscSummary summary;
+    return CheckDisc(root, options, summary);
+}
+
+TProblems CheckDisc(const QString &root, const TCheckOptions &options, TDiscSummary &summary)
+{
     TDiscChecker checker(root, options);
-    return checker.Run();
+    TProblems problems = checker.Run();
+    summary = checker.Summary();
+    return problems;
 }

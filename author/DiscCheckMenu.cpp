@@ -152,8 +152,10 @@ void TDiscChecker::checkMenu()
             else if (rec.Target.contains(kLinkPrefix))
                 m_p.Error(file, item.line, QStringLiteral("target %1 is a web link: an item opens only files of the "
                                                           "disc; links belong to a button with command 5").arg(quotedContent(rec.Target)));
-            else
+            else {
                 diskPath(FromAnsi(rec.Target), file, item.line, QStringLiteral("target"));
+                checkWindowsProgram(FromAnsi(rec.Target), file, item.line, QStringLiteral("target"));
+            }
         }
         if (rec.Screenshot != kBrak) {
             if (rec.Screenshot.compare(kBrak, Qt::CaseInsensitive) == 0 || rec.Screenshot.trimmed() == kBrak)
@@ -165,6 +167,10 @@ void TDiscChecker::checkMenu()
     }
     if (seen.items.empty())
         m_p.Warning(file, 0, QStringLiteral("the menu has no items"));
+    m_summary.Items = int(menu.MenuRecs.size());
+    for (int i = 0; i < menu.Nodes.Count(); ++i)
+        m_summary.Levels = std::max(m_summary.Levels, menu.Nodes.Item(i)->Level() + 1);
+    m_summary.Tracks = int(menu.MusicPaths.size());
     for (size_t j = 0; j < menu.MusicPaths.size(); ++j)
         checkMusic(menu.MusicPaths[j], file, seen.music[j]);
     for (const auto &[line, marker] : seen.skipped) {

@@ -3,6 +3,7 @@
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
 #include "content/ContentObserver.h"
+#include "content/FontNames.h"
 #include "content/SkinFile.h"
 #include "core/SysUtils.h"
 #include "core/Paths.h"
@@ -26,11 +27,25 @@ struct SkinObserver final : TContentObserver
 {
     std::vector<std::tuple<int, int, QByteArray>> errors;
     std::vector<int> buttons;
+    std::vector<int32_t> commands; // as written, one a button
     int fontsLine = 0;
 
     void Error(int line, int field, const QByteArray &message) override { errors.emplace_back(line, field, message); }
     void SkinButton(int, int line) override { buttons.push_back(line); }
+    void SkinCommand(int, int, int32_t code) override { commands.push_back(code); }
     void SkinFonts(int line) override { fontsLine = line; }
+};
+
+// The font names of the font line, for the check; the rest of the line the player's alone.
+struct FontNames final : TSkinFontSink
+{
+    std::vector<std::pair<TSkinControl, QByteArray>> names;
+
+    void SetFontName(TSkinControl control, const QByteArray &name) override { names.emplace_back(control, name); }
+    void SetFontSize(TSkinControl, int32_t) override {}
+    void SetFontColor(TSkinControl, int32_t) override {}
+    void SetFontStyleCode(TSkinControl, int32_t) override {}
+    void SetColor(TSkinControl, int32_t) override {}
 };
 
 QString fieldName(int line, int field, const std::vector<int> &buttons, int fontsLine)
@@ -81,7 +96,7 @@ void TDiscChecker::checkSkin()
     TContentFile reader = TContentFile::FromBytes(content->data);
     TSkinContent skin;
     SkinObserver seen;
-    TNoFonts fonts;
+    FontNames fonts;
     ParseSkin(reader, m_root + QLatin1String(kDataFolder) + QLatin1Char('/'), skin, fonts, &seen);
     for (size_t e = 0; e < seen.errors.size(); ++e) {
         const auto &[line, field, message] = seen.errors[e];
@@ -93,6 +108,18 @@ void TDiscChecker::checkSkin()
     if (seen.fontsLine == 0)
         m_p.Warning(file, 0, QStringLiteral("no font line (marker 03) after the buttons: the tree, the description and "
                                             "the title keep the player's own fonts and colours"));
+    for (const auto &[control, ansiName] : fonts.names) {
+        // The player asks for the mapped family first and the name itself second; a name
+        // that maps to nothing is found on no packed disc, and Qt draws with its fallback.
+        const QString name = FromAnsi(ansiName);
+        if (name.trimmed().isEmpty() || FontFamilyFor(name) != name
+            || MappedFontFamilies().contains(name.trimmed(), Qt::CaseInsensitive))
+            continue;
+        const char *what = control == TSkinControl::Nazwa ? "title" : control == TSkinControl::Menu ? "tree" : "description";
+        m_p.Warning(file, seen.fontsLine, QStringLiteral("the %1 font \"%2\" maps to no font a packed disc brings: the "
+                                                         "player draws that text with a fallback face")
+                                              .arg(QLatin1String(what), name));
+    }
 
     // Window and background.
     m_window = QSize(skin.Tlo.Width, skin.Tlo.Height);
@@ -137,6 +164,7 @@ void TDiscChecker::checkSkin()
         checkBox(QRect(boxes[i]->Left, boxes[i]->Top, boxes[i]->Width, boxes[i]->Height), QLatin1String(boxNames[i]), file, i + 2);
 
     // Buttons.
+    m_summary.Buttons = int(skin.ButtonRecs.size());
     for (size_t n = 0; n < skin.ButtonRecs.size(); ++n) {
         const TBatonRec &b = skin.ButtonRecs[n];
         const int line = seen.buttons[n];
@@ -159,6 +187,15 @@ void TDiscChecker::checkSkin()
                     sizes.emplace_back(QLatin1String(pic.role), image->size());
             }
         }
+        if (!sizes.empty() && b.Width > 0 && b.Height > 0 && sizes[0].second != QSize(b.Width, b.Height)) {
+            const QSize pic = sizes[0].second;
+            const bool cut = pic.width() > b.Width || pic.height() > b.Height;
+            m_p.Warning(file, line, QStringLiteral("%1's %2 picture is %3 × %4 pixels, the button %5 × %6: it is drawn at "
+                                                   "its own size from the button's top-left corner%7")
+                                        .arg(name, sizes[0].first).arg(pic.width()).arg(pic.height())
+                                        .arg(b.Width).arg(b.Height)
+                                        .arg(cut ? QStringLiteral(", cut off at the button's edge") : QString()));
+        }
         for (size_t k = 1; k < sizes.size(); ++k) {
             if (sizes[k].second != sizes[0].second) {
                 m_p.Warning(file, line, QStringLiteral("%1's %2 picture is %3 × %4 pixels, its %5 picture %6 × %7: the "
@@ -167,7 +204,12 @@ void TDiscChecker::checkSkin()
                                             .arg(sizes[0].first).arg(sizes[0].second.width()).arg(sizes[0].second.height()));
             }
         }
-        if (b.Action > kLastCommand)
+        const int32_t written = n < seen.commands.size() ? seen.commands[n] : b.Action;
+        if (written < 0 || written > 255)
+            m_p.Error(file, line, QStringLiteral("%1 has the command %2, outside 0 to 255: the player keeps its low 8 bits "
+                                                 "and reads it as %3 (commands are 0 to 9)")
+                                      .arg(name).arg(written).arg(b.Action));
+        else if (b.Action > kLastCommand)
             m_p.Warning(file, line, QStringLiteral("%1 has the command %2, which does nothing (commands are 0 to 9)").arg(name).arg(b.Action));
         if (b.Action == cmdLink && !b.Target.contains(kLinkPrefix)) {
             const QString target = FromAnsi(b.Target);
@@ -175,8 +217,10 @@ void TDiscChecker::checkSkin()
                 m_p.Error(file, line, QStringLiteral("%1's link \"%2\" is written with slashes: the player takes only "
                                                      "targets holding http:\\\\ as links, and opens this one as a file of the disc")
                                           .arg(name, target));
-            else if (!target.isEmpty())
+            else if (!target.isEmpty()) {
                 diskPath(target, file, line, QStringLiteral("%1's target").arg(name));
+                checkWindowsProgram(target, file, line, QStringLiteral("%1's target").arg(name));
+            }
         }
     }
     // Pictures of buttons the skin does not have.

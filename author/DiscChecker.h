@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSet>
 #include <QSize>
 #include <QString>
 
@@ -36,6 +37,7 @@ public:
     TDiscChecker(const QString &root, const TCheckOptions &options);
 
     TProblems Run();
+    const TDiscSummary &Summary() const { return m_summary; }
 
 private:
     // The local file a path of the disc (relative to the root, as content writes it) names,
@@ -57,6 +59,8 @@ private:
     std::optional<QImage> picture(const QString &local, const QString &file, int line, const QString &what);
     void checkScreenshot(const QByteArray &path, const QString &file, int line);
     void checkMusic(const QByteArray &path, const QString &file, int line);
+    // A target with a Windows program's extension, which no Linux desktop runs.
+    void checkWindowsProgram(const QString &target, const QString &file, int line, const QString &what);
     void checkBox(const QRect &box, const QString &what, const QString &file, int line);
     void checkPartners(const QString &skinDir);
 
@@ -65,4 +69,6 @@ private:
     QString m_root;
     QSize m_window;
     TProblems m_p;
+    TDiscSummary m_summary;
+    QSet<QString> m_pictures; // local paths
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSaveFile>
 
@@ -62,11 +63,13 @@ int TDiscTool::check(QStringList args)
         throw TUsage{QStringLiteral("check takes one disc folder")};
     TCheckOptions opts;
     opts.DecodeMusic = !given.contains(QLatin1String("--no-music"));
-    const TProblems problems = CheckDisc(args[0], opts);
-    if (given.contains(QLatin1String("--json")))
-        m_o.out += problems.Json(args[0]);
-    else
-        m_o.err += problems.Text();
+    TDiscSummary summary;
+    const TProblems problems = CheckDisc(args[0], opts, summary);
+    if (given.contains(QLatin1String("--json"))) {
+        m_o.out += problems.Json(args[0], {{QStringLiteral("summary"), summary.Json()}});
+    } else {
+        m_o.err += problems.Text() + QDir::cleanPath(args[0]).toUtf8() + ": " + summary.Text(problems).toUtf8() + '\n';
+    }
     return problems.Errors() > 0 ? 1 : 0;
 }
 

@@ -47,7 +47,7 @@ QByteArray TProblems::Text() const
     return out;
 }
 
-QByteArray TProblems::Json(const QString &subject) const
+QByteArray TProblems::Json(const QString &subject, const QJsonObject &extra) const
 {
     QJsonArray list;
     for (const TProblem &p : m_all) {
@@ -62,7 +62,7 @@ QByteArray TProblems::Json(const QString &subject) const
         o[QStringLiteral("message")] = p.Text;
         list.append(o);
     }
-    QJsonObject doc;
+    QJsonObject doc = extra;
     doc[QStringLiteral("disc")] = subject;
     doc[QStringLiteral("errors")] = Errors();
     doc[QStringLiteral("warnings")] = Warnings();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <vector>
@@ -30,8 +31,8 @@ public:
 
     // Each problem as a compiler writes it: "file:line:column: error: text", one a line.
     QByteArray Text() const;
-    // All of them as one JSON document.
-    QByteArray Json(const QString &subject) const;
+    // All of them as one JSON document, with the fields of extra beside them.
+    QByteArray Json(const QString &subject, const QJsonObject &extra = {}) const;
 
 private:
     std::vector<TProblem> m_all;

@@ -29,7 +29,9 @@ public:
     virtual void MenuEnd(int /*line*/) {}
     virtual void MenuSkipped(int /*line*/, int /*marker*/) {}
 
-    // Skin file. A button line, and the font line when there is one.
+    // Skin file. A button line, and the font line when there is one. A button's command
+    // comes as written, before the player keeps only its low 8 bits.
     virtual void SkinButton(int /*index*/, int /*line*/) {}
+    virtual void SkinCommand(int /*index*/, int /*line*/, int32_t /*code*/) {}
     virtual void SkinFonts(int /*line*/) {}
 };

@@ -105,7 +105,10 @@ void readButton(const QByteArray &line, int n, const QString &skinDir, TEBatonAr
     b.Height = f.Int();
     b.Width = f.Int();
     b.Transparent = f.Bool();
-    b.Action = ToByte(f.Int());
+    const int32_t command = f.Int();
+    if (observer)
+        observer->SkinCommand(n, lineNumber, command);
+    b.Action = ToByte(command);
     b.HasOver = f.Bool();
     b.HasClick = f.Bool();
     b.Target = f.Text();
