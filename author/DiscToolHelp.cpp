@@ -17,10 +17,16 @@ Commands:
         picture that does not decode, a mask of another size than the background, a
         button without the pictures it asks for, a button or box outside the window, a
         screenshot the viewer refuses, music that does not play, a content file written
-        in UTF-8. Warnings work but are probably not meant: a name that matches only when
-        letter case is ignored, pictures of one button in different sizes, lines the
-        player skips, a level jump. --json prints one JSON document on standard output
-        (disc, errors, warnings, problems: severity, file, line, column, message).
+        in UTF-8, a command code outside 0 to 255 (named as written, not as the player
+        cuts it to 8 bits). Warnings work but are probably not meant: a name that matches
+        only when letter case is ignored, pictures of one button in different sizes or
+        of another size than the button, lines the player skips, a level jump, a line
+        of a Windows-1250 file that looks like UTF-8, a target that is a Windows program
+        (.exe, .bat, .cmd, .com, .msi, .scr, .pif), a font name that maps to no font the
+        player brings. The last line counts items, levels, buttons, tracks, pictures,
+        bytes on disc, errors and warnings. --json prints one JSON document on standard
+        output (disc, errors, warnings, problems: severity, file, line, column, message;
+        summary: items, levels, buttons, tracks, pictures, bytes).
         --no-music only checks that the music files exist. Music is decoded without
         any sound (the audio library's silent driver).
         Exit status 0 without errors (warnings allowed), 1 with errors.
