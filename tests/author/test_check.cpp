@@ -336,7 +336,7 @@ private slots:
                                                                 .arg(bytes)).toUtf8());
         QVERIFY(out.out.isEmpty());
     }
-};};
+};
 
 VORNELLE_TEST_MAIN(TestCheck)
 #include "test_check.moc"
