@@ -239,7 +239,7 @@ int TDiscTool::pack(QStringList args)
     QMap<QString, QString> values;
     options(args, {},
             {QStringLiteral("--player"), QStringLiteral("--decoder"), QStringLiteral("--metafile"), QStringLiteral("--launcher"),
-             QStringLiteral("--iso")},
+             QStringLiteral("--icon"), QStringLiteral("--iso")},
             values);
     if (args.size() != 1)
         throw TUsage{QStringLiteral("pack takes one disc folder")};
@@ -249,6 +249,7 @@ int TDiscTool::pack(QStringList args)
     o.Decoder = values.value(QStringLiteral("--decoder"), FindDecoder(o.Player));
     o.Metafile = values.value(QStringLiteral("--metafile"), FindMetafileModule(o.Player));
     o.Launcher = values.value(QStringLiteral("--launcher"), FindLauncher(o.Player));
+    o.Icon = values.value(QStringLiteral("--icon"));
     o.Iso = values.value(QStringLiteral("--iso"));
     if (!o.Iso.isEmpty())
         o.Iso = QFileInfo(o.Iso).absoluteFilePath();

@@ -48,7 +48,8 @@ Commands:
         Runs the player on DISC without copying it there: the player is started with
         VORNELLE_ROOT=DISC (see below) and the tool waits until it ends.
 
-  pack [--player PATH] [--decoder PATH] [--metafile PATH] [--launcher PATH] [--iso OUT.iso] DISC
+  pack [--player PATH] [--decoder PATH] [--metafile PATH] [--launcher PATH] [--icon PICTURE]
+       [--iso OUT.iso] DISC
         Makes DISC start on any x86-64 Linux desktop, taking nothing of its own but the
         kernel, the X server and the sound server: DISC/vornelle becomes the launcher
         (default: vornelle-launcher beside the player), which reads ahead what a start
@@ -58,15 +59,19 @@ Commands:
         (default: vornelle-metafile.so beside the player, which draws WMF and EMF
         pictures), every shared library they load with the C library and its loader,
         Qt's X11 and picture plugins, Qt's Polish texts, the skin's fonts with a font
-        configuration of their own, the C library's UTF-8 locale and the sound font; see
-        docs/disc-format.md.
+        configuration of their own, the C library's UTF-8 locale and, when the menu
+        names a MIDI track, the sound font; see docs/disc-format.md.
         Also writes DISC/autorun.sh (the desktop's autostart for discs: starts vornelle,
         through the system's loader where it may not be executed) and
-        DISC/.xdg-volume-info (the menu's title, an icon from the background). On an X
+        DISC/.xdg-volume-info (the menu's title; as its icon PICTURE, or the middle of
+        the background). On an X
         display it starts the packed player once to note what a start reads, which the
         image then holds first. Prints what it packed and the C library it brings.
         --iso writes an ISO 9660 image of DISC with Rock Ridge and Joliet (by xorriso),
-        labelled from the title. Needs ldd, objdump, patchelf and, for --iso, xorriso.
+        labelled from the title; the same disc gives the same image, byte for byte
+        (what pack wrote gets the time SOURCE_DATE_EPOCH gives, else that of the disc's
+        newest file), but for the start-up order noted on a display, which may differ
+        by a few pages. Needs ldd, objdump, patchelf and, for --iso, xorriso.
 
   help [COMMAND], --help, -h   this text.   --version   the tool's version.
 

@@ -4,6 +4,7 @@
 #include "content/ContentFormat.h"
 #include "content/MenuFile.h"
 #include "content/Ansi.h"
+#include "audio/MusicFile.h"
 #include "core/Paths.h"
 #include "pictures/MetafileModule.h"
 
@@ -14,13 +15,19 @@
 #include <QSaveFile>
 #include <QVersionNumber>
 
+#include <algorithm>
+
+#include <fcntl.h>
 #include <gnu/libc-version.h>
+#include <sys/stat.h>
 
 // Packing a disc: the order of the work, and the helpers every step uses.
 
 bool TPacker::run(const QString &program, const QStringList &args, QByteArray *out, int timeoutMs)
 {
     QProcess p;
+    if (!m_runEnvironment.isEmpty())
+        p.setProcessEnvironment(m_runEnvironment);
     p.setProcessChannelMode(out ? QProcess::SeparateChannels : QProcess::MergedChannels);
     p.start(program, args);
     if (!p.waitForStarted(10000))
@@ -107,6 +114,14 @@ TPackResult TPacker::Run()
             TMenuContent content;
             ParseMenu(file, content);
             m_title = FromAnsi(content.Title).trimmed();
+            // The sound font goes only with MIDI music: a track is MIDI as the player would
+            // take it, by its name, else by its first bytes.
+            for (const QByteArray &track : content.MusicPaths) {
+                const QString path = DiscPath(m_disc, FromAnsi(track)).Local();
+                QFile music(path);
+                const QByteArray head = music.open(QIODevice::ReadOnly) ? music.read(64) : QByteArray();
+                m_hasMidi = m_hasMidi || MusicKindOf(path, head) == TMusicKind::Midi;
+            }
         }
         if (m_title.isEmpty())
             m_title = QDir(m_disc).dirName();
@@ -200,10 +215,44 @@ TPackResult TPacker::Run()
                            .arg(sizeOf(m_disc) / 1048576.0, 0, 'f', 1)
                            .arg(sizeOf(decoderTarget) / 1048576.0, 0, 'f', 1)
                            .arg(sizeOf(metafileTarget) / 1048576.0, 0, 'f', 1));
-    if (!m_o.Iso.isEmpty() && !makeIso())
+    if (!m_o.Iso.isEmpty() && (!fixTimes() || !makeIso()))
         return m_r;
     m_r.Ok = true;
     return m_r;
+}
+
+bool TPacker::fixTimes()
+{
+    // What the packer wrote gets one time, so that the same disc packs to the same image: the
+    // one SOURCE_DATE_EPOCH gives, else that of the newest file of the disc's own.
+    const QString packed[] = {QLatin1String(kSupportFolder), QStringLiteral("vornelle"), QStringLiteral("autorun.sh"),
+                              QStringLiteral(".xdg-volume-info")};
+    auto ours = [&](const QString &relative) {
+        return std::any_of(std::begin(packed), std::end(packed), [&](const QString &p) {
+            return relative == p || relative.startsWith(p + QLatin1Char('/'));
+        });
+    };
+    bool given = false;
+    qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&given);
+    given = given && epoch >= 0;
+    QStringList written{m_disc};
+    QDirIterator it(m_disc, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(m_disc.size());
+        if (ours(relative))
+            written << path;
+        else if (!given && it.fileInfo().isFile())
+            epoch = std::max(epoch, it.fileInfo().lastModified().toSecsSinceEpoch());
+    }
+    const timespec times[2] = {{epoch, 0}, {epoch, 0}};
+    for (const QString &path : std::as_const(written)) {
+        if (utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+            return fail(QStringLiteral("the time of %1 cannot be set: %2").arg(path, qt_error_string(errno)));
+    }
+    m_runEnvironment = QProcessEnvironment::systemEnvironment();
+    m_runEnvironment.insert(QStringLiteral("SOURCE_DATE_EPOCH"), QString::number(epoch));
+    return true;
 }
 
 TPackResult PackDisc(const TPackOptions &options)

@@ -19,6 +19,7 @@ struct TPackOptions
     QString Decoder; // the built music decoder that goes with it (vornelle-decode)
     QString Metafile; // the built metafile module that goes with it (vornelle-metafile.so)
     QString Launcher; // the built launcher (vornelle-launcher), which becomes DISC/vornelle
+    QString Icon;    // the volume's icon; empty: the middle of the background
     QString Iso;     // empty: no image
 };
 

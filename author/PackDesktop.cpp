@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -45,6 +46,10 @@ bool TPacker::addFonts()
 
 bool TPacker::addSoundFont()
 {
+    if (!m_hasMidi) {
+        m_r.Report << QStringLiteral("sound font: none (the menu names no MIDI track)");
+        return true;
+    }
     const QDir dir(QStringLiteral("/usr/share/sounds/sf2"));
     QStringList candidates{QStringLiteral("TimGM6mb.sf2"), QStringLiteral("default-GM.sf2")};
     candidates += dir.entryList({QStringLiteral("*.sf2")}, QDir::Files | QDir::Readable, QDir::Name);
@@ -139,15 +144,33 @@ bool TPacker::addFontConfiguration()
 
 bool TPacker::addVolumeInfo()
 {
-    // The desktop shows the volume by this name and icon (IconFile: a path from the root).
-    const QString background = TContentPath(DataFolderPath(m_disc) + QLatin1String(kSkinFolder) + QLatin1Char('/')
-                                                 + QLatin1String(kBackgroundFileName))
-                                        .Local();
-    QImage picture = QFileInfo(background).isFile() ? DecodeJpegFile(background) : QImage();
+    // The desktop shows the volume by this name and icon (IconFile: a path from the root): the
+    // picture the author gives, whole, on a transparent square; else the middle of the
+    // background.
+    QImage icon;
+    if (!m_o.Icon.isEmpty()) {
+        const QString suffix = QFileInfo(m_o.Icon).suffix().toLower();
+        const QImage picture = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") ? DecodeJpegFile(m_o.Icon)
+                                                                                                 : QImage(m_o.Icon);
+        if (picture.isNull())
+            return fail(QStringLiteral("the icon %1 cannot be read as a picture (PNG, JPEG or BMP)").arg(m_o.Icon));
+        const QImage scaled = picture.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        icon = QImage(128, 128, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        painter.drawImage((128 - scaled.width()) / 2, (128 - scaled.height()) / 2, scaled);
+    } else {
+        const QString background = TContentPath(DataFolderPath(m_disc) + QLatin1String(kSkinFolder) + QLatin1Char('/')
+                                                + QLatin1String(kBackgroundFileName))
+                                       .Local();
+        const QImage picture = QFileInfo(background).isFile() ? DecodeJpegFile(background) : QImage();
+        if (!picture.isNull()) {
+            const QImage scaled = picture.scaled(128, 128, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            icon = scaled.copy(QRect((scaled.width() - 128) / 2, (scaled.height() - 128) / 2, 128, 128));
+        }
+    }
     QString iconLine;
-    if (!picture.isNull()) {
-        const QImage icon = picture.scaled(128, 128, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                                .copy(QRect(0, 0, 128, 128));
+    if (!icon.isNull()) {
         const QString path = m_support + QStringLiteral("icon.png");
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly) || !icon.save(&out, "PNG") || !out.commit())
@@ -155,7 +178,7 @@ bool TPacker::addVolumeInfo()
         QFile::setPermissions(path, kReadable);
         iconLine = QStringLiteral("IconFile=.vornelle/icon.png\n");
     } else {
-        m_r.Report << QStringLiteral("icon: the background picture does not decode; the volume gets none");
+        m_r.Report << QStringLiteral("icon: the background picture does not decode; the volume gets none (--icon PICTURE gives one)");
     }
     QString name = m_title;
     name.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));

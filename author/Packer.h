@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,8 @@ private:
     // the image then holds those files first (sortWeights: xorriso's weight list).
     bool addStartupOrder();
     QByteArray sortWeights() const;
+    // Gives what the packer wrote one time, and the image maker the same (SOURCE_DATE_EPOCH).
+    bool fixTimes();
     bool makeIso();
     // The highest glibc version the packed files need; empty after a failure.
     QString glibcNeeded();
@@ -75,6 +78,8 @@ private:
     QString m_title;
     QString m_interpreter;
     QByteArray m_launcherBytes; // the launcher, read before anything is replaced
+    QProcessEnvironment m_runEnvironment; // for the tools run; empty: this program's own
+    bool m_hasMidi = false;     // the menu names a MIDI track: the sound font goes along
     QStringList m_elves;  // every ELF file packed, for the glibc check
     QStringList m_startupFiles; // what a start reads, from the disc's root, in the image's order
 };

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -193,6 +195,59 @@ private slots:
             tool("xorriso", {"-rockridge", "off", "-joliet", "on", "-indev", iso, "-find", "/", "-name", "*.*"}));
         QVERIFY2(joliet.contains("'/.vornelle/lib/libSDL2-2.0.so.0'"), qPrintable(joliet));
         QVERIFY2(joliet.contains("'/.xdg-volume-info'"), qPrintable(joliet));
+    }
+
+    // A disc without MIDI music packs without the sound font; --icon gives the volume's icon;
+    // the same disc packs to the same image, byte for byte.
+    void packWithoutMidiTwiceTheSame()
+    {
+        const QString player = FindPlayer();
+        QVERIFY2(!player.isEmpty(), "the built player is not found");
+        QTemporaryDir dir;
+        const QString disc = dir.filePath(QStringLiteral("disc"));
+        copyTree(QStringLiteral(VORNELLE_DEMO), disc);
+        QFile menu(disc + "/Dane/Menu.vnlm");
+        QVERIFY(menu.open(QIODevice::ReadOnly));
+        QByteArrayList lines = menu.readAll().split('\n');
+        menu.close();
+        const qsizetype before = lines.size();
+        lines.removeIf([](const QByteArray &line) { return line.startsWith('\x06') && line.trimmed().toLower().endsWith(".mid"); });
+        QCOMPARE(lines.size(), before - 2);
+        QVERIFY(menu.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        menu.write(lines.join('\n'));
+        menu.close();
+        // An icon twice as wide as high: whole, in the middle of a transparent square.
+        QImage picture(64, 32, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString icon = dir.filePath(QStringLiteral("icon.png"));
+        QVERIFY(picture.save(icon));
+
+        // Without a display: no start of the player is traced, whose timing could differ.
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("DISPLAY");
+        const auto restore = qScopeGuard([&] {
+            if (!display.isEmpty())
+                qputenv("DISPLAY", display);
+        });
+        QByteArray images[2];
+        for (QByteArray &image : images) {
+            const QString iso = dir.filePath(QStringLiteral("out.iso"));
+            TToolOutput out;
+            const int status = RunDiscTool({QStringLiteral("pack"), QStringLiteral("--player"), player, QStringLiteral("--icon"), icon,
+                                            QStringLiteral("--iso"), iso, disc},
+                                           out);
+            QVERIFY2(status == 0, out.err.constData());
+            QVERIFY2(out.out.contains("sound font: none (the menu names no MIDI track)"), out.out.constData());
+            image = readAll(iso);
+            QVERIFY(!image.isEmpty());
+            QTest::qWait(1100); // a second later: no time of this pack may reach the image
+        }
+        QVERIFY(!QFileInfo::exists(disc + "/.vornelle/sf2"));
+        QVERIFY(images[0] == images[1]);
+        const QImage made(disc + "/.vornelle/icon.png");
+        QCOMPARE(made.size(), QSize(128, 128));
+        QCOMPARE(made.pixelColor(64, 64), QColor(Qt::red));
+        QCOMPARE(made.pixelColor(64, 10).alpha(), 0);
     }
 
     void packRefusesWhatIsNoDisc()
