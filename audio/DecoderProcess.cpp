@@ -351,8 +351,8 @@ TDecodedTrack::TDecodedTrack(std::shared_ptr<const TTrackFile> file, const SDL_A
             posix_spawn_file_actions_adddup2(&actions, handed[i], target);
     }
     // Started through a loader (a packed disc's own, with its own C library), the player starts
-    // its decoder through the same one: the decoder names the system's loader, which would
-    // pair with the disc's C library no better than the system's would with the disc's.
+    // its decoder through the same one: the loader the decoder names is the system's, which
+    // does not go with the disc's C library.
     const QByteArray running = QFile::encodeName(RunningLoader());
     if (!running.isEmpty())
         argv.insert(argv.begin(), const_cast<char *>(running.constData()));

@@ -38,9 +38,9 @@ int &preferX11(int &argc)
 // With it comes what the disc's own C library and font configuration need, so that nothing of
 // the machine's user space is read: fontconfig's configuration (.vornelle/fonts.conf, which
 // names no folder of the machine's fonts; the disc's faces are registered as they are first
-// used), and the C library's locales (.vornelle/locale holds C.UTF-8 alone: the player's own
-// texts and formats are Polish whatever the user's locale; the locale is UTF-8's alone). These settings are the program's
-// own: what it starts for the user gets the environment it was started with.
+// used), and the C library's locales (.vornelle/locale holds C.UTF-8 alone, named UTF-8: the
+// player's own texts and formats are Polish whatever the user's locale). These settings are
+// the program's own: what it starts for the user gets the environment it was started with.
 int &useSupportFolder(int &argc, char **argv)
 {
     RememberDesktopEnvironment();
