@@ -171,7 +171,9 @@ int TDiscTool::build(QStringList args)
         problems.Error(sources, 0, QStringLiteral("holds neither %1 nor %2").arg(QLatin1String(kMenuSourceName), QLatin1String(kSkinSourceName)));
         ok = false;
     }
-    if (ok && !QFileInfo(disc).isDir()) {
+    // A disc folder that is not there yet is made (below, with its data folder); something
+    // else of that name is not replaced.
+    if (ok && QFileInfo::exists(disc) && !QFileInfo(disc).isDir()) {
         problems.Error(disc, 0, QStringLiteral("is not a folder"));
         ok = false;
     }

@@ -213,17 +213,44 @@ bool Parser::Parse(const QByteArray &source, QByteArray &binary)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QList<QByteArray> lines = bytes.split('\n');
+    // A source saved in another code page is said once, not by the records it spoils.
+    int firstBad = 0;
+    int badLines = 0;
+    bool readsAsAnsi = true;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(lines[n]); // decodes when it becomes a string
+        if (!utf8.hasError())
+            continue;
+        if (badLines++ == 0)
+            firstBad = int(n) + 1;
+        for (const char c : lines[n])
+            readsAsAnsi = readsAsAnsi && !AnsiChar(uint8_t(c)).isNull();
+    }
+    if (badLines > 0) {
+        error(firstBad, 0,
+              QStringLiteral("the file is not UTF-8 (%1 line(s), the first here)%2: sources are written in UTF-8; save it so")
+                  .arg(badLines)
+                  .arg(readsAsAnsi ? QStringLiteral(": it reads as Windows-1250, the code page of the content files")
+                                   : QString()));
+        return false;
+    }
+    bool decomposed = false;
     Record *current = nullptr;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const int lineNo = int(n) + 1;
         QByteArray raw = lines[n];
         if (raw.endsWith('\r'))
             raw.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = utf8.decode(raw);
-        if (utf8.hasError()) {
-            error(lineNo, 0, QStringLiteral("the line is not UTF-8: sources are written in UTF-8"));
-            continue;
+        // Letters and their accents apart (decomposed, as some editors save text) are put
+        // together: Windows-1250 holds the letters, not the accents alone.
+        const QString read = QString::fromUtf8(raw);
+        const QString text = read.normalized(QString::NormalizationForm_C);
+        if (text != read && !decomposed) {
+            decomposed = true;
+            m_problems.Warning(m_name, lineNo,
+                               QStringLiteral("the file holds letters and their accents apart (decomposed Unicode); they are "
+                                              "read as one (NFC), here and on every later line"));
         }
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')))

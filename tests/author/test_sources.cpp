@@ -4,6 +4,7 @@
 #include "DiscFixture.h"
 #include "author/DiscTool.h"
 #include "author/Sources.h"
+#include "content/Ansi.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -161,7 +162,8 @@ private slots:
         QTest::newRow("button before the boxes") << TContentKind::Skin << QStringLiteral("window\n    corner 0\n    height 1\n    width 1\nbutton B\n")
                                                  << "5: error: button is line 2 of the content file, but line 2 is the tree-box line";
         QTest::newRow("field outside a record") << TContentKind::Skin << QStringLiteral("    top 1\n") << "1:5: error: an indented field line";
-        QTest::newRow("not UTF-8") << TContentKind::Skin << QString::fromLatin1("window \xff\n") << "1: error: the line is not UTF-8";
+        QTest::newRow("not UTF-8") << TContentKind::Skin << QString::fromLatin1("window \xff\n")
+                                   << "1: error: the file is not UTF-8 (1 line(s), the first here): it reads as Windows-1250";
     }
     void buildErrors()
     {
@@ -175,6 +177,64 @@ private slots:
             bytes = source.toLatin1();
         QVERIFY(!BuildContent(kind, bytes, QStringLiteral("src.txt"), binary, problems));
         QVERIFY2(problems.Text().contains("src.txt:" + message.toUtf8()), problems.Text().constData());
+    }
+
+    // A source saved in another form than composed UTF-8: Windows-1250 is said once, at its
+    // first line, and nothing is built; letters apart from their accents are put together,
+    // with one warning, and build as the composed letters do.
+    void sourceSavedOtherwise_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<bool>("built");
+        QTest::addColumn<QByteArray>("said"); // the only problem
+        const QString text = QStringLiteral("version 3.0\nnumber 1\ntitle Żółw i ślimak\nitem Łódź\n    level 0\n"
+                                            "    description Zażółć gęślą jaźń\n");
+        QTest::newRow("Windows-1250") << ToAnsi(text) << false
+                                      << QByteArray("src.txt:3: error: the file is not UTF-8 (3 line(s), the first here): it reads "
+                                                    "as Windows-1250, the code page of the content files");
+        QTest::newRow("decomposed") << text.normalized(QString::NormalizationForm_D).toUtf8() << true
+                                    << QByteArray("src.txt:3: warning: the file holds letters and their accents apart");
+        QTest::newRow("composed") << text.toUtf8() << true << QByteArray();
+    }
+
+    void sourceSavedOtherwise()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(bool, built);
+        QFETCH(QByteArray, said);
+        TProblems problems;
+        QByteArray binary;
+        QCOMPARE(BuildContent(TContentKind::Menu, source, QStringLiteral("src.txt"), binary, problems), built);
+        const QByteArray text = problems.Text();
+        QCOMPARE(text.count('\n'), said.isEmpty() ? 0 : 1);
+        QVERIFY2(text.startsWith(said), text.constData());
+        if (built) {
+            QVERIFY2(binary.contains("\x01" + ToAnsi(QStringLiteral("Żółw i ślimak")) + "\r\n"), binary.constData());
+            QVERIFY(binary.contains(ToAnsi(QStringLiteral("Zażółć gęślą jaźń"))));
+        }
+    }
+
+    // build makes a disc folder that is not there yet.
+    void buildMakesTheDisc()
+    {
+        DiscFixture disc;
+        QTemporaryDir work;
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("dump"), disc.Root(), QStringLiteral("--to"), work.filePath(QStringLiteral("src"))}, out), 0);
+        const QString fresh = work.filePath(QStringLiteral("nowy/dysk"));
+        TToolOutput built;
+        QCOMPARE(RunDiscTool({QStringLiteral("build"), work.filePath(QStringLiteral("src")), fresh}, built), 0);
+        QCOMPARE(readAll(fresh + QStringLiteral("/Dane/Menu.vnlm")), disc.Read(QStringLiteral("Dane/Menu.vnlm")));
+        // A file where the disc folder would be is not replaced.
+        const QString file = work.filePath(QStringLiteral("plik"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        TToolOutput refused;
+        QCOMPARE(RunDiscTool({QStringLiteral("build"), work.filePath(QStringLiteral("src")), file}, refused), 1);
+        QVERIFY2(refused.err.contains("is not a folder"), refused.err.constData());
+        QCOMPARE(readAll(file), QByteArray("x"));
     }
 
     // The tool's commands: the round trip through folders, nothing written on an error, the
