@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 // The command line: the command, its options and its arguments.
 
 QStringList TDiscTool::options(QStringList &args, const QStringList &flags, const QStringList &withValue,
@@ -150,4 +152,14 @@ int RunDiscTool(const QStringList &args, TToolOutput &output)
     }
     TDiscTool tool(output);
     return tool.Run(args);
+}
+
+void TToolOutput::SayNow(const QByteArray &text)
+{
+    if (!live) {
+        err += text;
+        return;
+    }
+    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    std::fflush(stderr);
 }

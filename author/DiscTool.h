@@ -10,6 +10,10 @@ struct TToolOutput
 {
     QByteArray out;
     QByteArray err;
+    // Set by the program: what must be read before a command goes on (preview's findings,
+    // before the player's window) goes to the standard error at once instead of into err.
+    bool live = false;
+    void SayNow(const QByteArray &text);
 };
 
 int RunDiscTool(const QStringList &args, TToolOutput &output);

@@ -215,6 +215,15 @@ int TDiscTool::preview(QStringList args)
         fail(QString(), QStringLiteral("the player (vornelle) is not found: set VORNELLE_PLAYER to it"));
         return 1;
     }
+    // What the player would meet is said first (the music is not decoded: that is check's
+    // longer work); the player starts all the same, to show the rest.
+    {
+        TCheckOptions opts;
+        opts.DecodeMusic = false;
+        TDiscSummary summary;
+        const TProblems problems = CheckDisc(disc, opts, summary);
+        m_o.SayNow(problems.Text() + QDir::cleanPath(args[0]).toUtf8() + ": " + summary.Text(problems).toUtf8() + '\n');
+    }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VORNELLE_ROOT"), disc);

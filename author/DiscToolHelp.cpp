@@ -47,8 +47,10 @@ Commands:
         together, with a warning. DISC is made when it does not exist.
 
   preview DISC
-        Runs the player on DISC without copying it there: the player is started with
-        VORNELLE_ROOT=DISC (see below) and the tool waits until it ends.
+        Checks DISC as check does (but for decoding the music) and prints what it found,
+        then runs the player on DISC without copying it there, mistakes or not: the
+        player is started with VORNELLE_ROOT=DISC (see below) and the tool waits until
+        it ends.
 
   pack [--player PATH] [--decoder PATH] [--metafile PATH] [--launcher PATH] [--icon PICTURE]
        [--iso OUT.iso] DISC

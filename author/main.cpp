@@ -36,6 +36,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments();
     args.removeFirst();
     TToolOutput output;
+    output.live = true;
     const int status = RunDiscTool(args, output);
     std::fwrite(output.out.constData(), 1, size_t(output.out.size()), stdout);
     std::fwrite(output.err.constData(), 1, size_t(output.err.size()), stderr);

@@ -316,6 +316,20 @@ private slots:
         qunsetenv("VORNELLE_PLAYER");
         QCOMPARE(status, 0);
         QCOMPARE(QString::fromLocal8Bit(readAll(record)), QDir(disc.Root()).absolutePath() + QStringLiteral("|0"));
+        // It checks first, and says what it found with the summary.
+        const QByteArray summaryStart = QDir(disc.Root()).absolutePath().toUtf8() + ": ";
+        QVERIFY2(out.err.contains(summaryStart) && out.err.endsWith(" warning(s)\n"), out.err.constData());
+        QVERIFY2(!out.err.contains(": error: "), out.err.constData());
+
+        // A disc with a mistake: said before the player starts, which it still does.
+        QFile::remove(record);
+        disc.Remove(QStringLiteral("Dane/Skin/TLO.jpg"));
+        TToolOutput broken;
+        qputenv("VORNELLE_PLAYER", fake.toLocal8Bit());
+        QCOMPARE(RunDiscTool({QStringLiteral("preview"), disc.Root()}, broken), 0);
+        qunsetenv("VORNELLE_PLAYER");
+        QVERIFY2(broken.err.contains(": error: ") && broken.err.contains("TLO.jpg"), broken.err.constData());
+        QVERIFY(QFileInfo::exists(record));
 
         TToolOutput notDisc;
         QCOMPARE(RunDiscTool({QStringLiteral("preview"), tmp.path()}, notDisc), 1);
