@@ -67,6 +67,13 @@ int TMenuTreeModel::columnCount(const QModelIndex &) const
     return 1;
 }
 
+QVariant TMenuTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return QStringLiteral("Menu");
+    return {};
+}
+
 QVariant TMenuTreeModel::data(const QModelIndex &index, int role) const
 {
     const TTreeNode *node = NodeOf(index);

@@ -79,6 +79,8 @@ void TForm1::buildControls()
 
     gTlo->SetCzy_Click(false);
     gTlo->SetCzy_Over(false);
+    gTlo->SetDecoration(true);
+    Image1->SetDecoration(true);
     connect(gTlo, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
     connect(Image1, &TImage::OnMouseDown, this, &TForm1::gTloMouseDown);
     gTlo->installEventFilter(this);

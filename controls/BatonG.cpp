@@ -12,6 +12,12 @@ TBatonG::TBatonG(QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
+void TBatonG::Press(Qt::KeyboardModifiers modifiers)
+{
+    MouseDown(Qt::LeftButton, modifiers, width() / 2, height() / 2);
+    MouseUp(Qt::LeftButton, modifiers, width() / 2, height() / 2);
+}
+
 void TBatonG::showPicture(const TPicture &picture)
 {
     SetPicture(picture);
@@ -121,10 +127,7 @@ void TBatonG::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Enter:
         if (event->isAutoRepeat())
             break;
-        // A key press is a whole click: the pressed picture, then the release step and
-        // the command.
-        MouseDown(Qt::LeftButton, event->modifiers(), width() / 2, height() / 2);
-        MouseUp(Qt::LeftButton, event->modifiers(), width() / 2, height() / 2);
+        Press(event->modifiers());
         break;
     default:
         TImage::keyPressEvent(event);

@@ -7,7 +7,9 @@
 // The picture button: normal, pressed and hover pictures, switched as the pointer enters,
 // presses, releases and leaves. Pictures are prepared when loaded; events only switch them.
 // Tab reaches it: a focused button shows a dotted mark over its picture, and Space or Enter
-// runs the release step (and so its command) as a mouse release would.
+// runs the release step (and so its command) as a mouse release would. Screen readers see a
+// push button with its accessible name, which they can press; a picture button that is a
+// decoration (the window's background) they pass over.
 class TBatonG final : public TImage
 {
     Q_OBJECT
@@ -32,6 +34,11 @@ public:
     void SetCzy_Click(bool on) { m_czyClick = on; }
     bool Czy_Over() const { return m_czyOver; }
     void SetCzy_Over(bool on) { m_czyOver = on; }
+
+    // A whole click without the pointer (Space, Enter, a screen reader's press): the pressed
+    // picture, then the release step and the command.
+    bool IsButton() const override { return !Decoration(); }
+    void Press(Qt::KeyboardModifiers modifiers = Qt::NoModifier) override;
 
     // The pointer came onto or went off the button where the window system reports no
     // crossing (while another control holds the pointer); each acts once per crossing.

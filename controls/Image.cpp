@@ -1,11 +1,64 @@
 #include "controls/Image.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// What screen readers are told of the picture controls: a picture button is a push button that
+// can be pressed, a picture a graphic, and a decoration nothing they need to read.
+class TAccessiblePicture final : public QAccessibleWidget
+{
+public:
+    explicit TAccessiblePicture(TImage *image)
+        : QAccessibleWidget(image)
+    {
+    }
+
+    QAccessible::Role role() const override { return picture()->IsButton() ? QAccessible::Button : QAccessible::Graphic; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (picture()->Decoration())
+            s.invisible = true;
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (picture()->IsButton())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && picture()->IsButton() && widget()->isEnabled())
+            picture()->Press();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    TImage *picture() const { return static_cast<TImage *>(widget()); }
+};
+
+QAccessibleInterface *accessiblePicture(const QString &, QObject *object)
+{
+    TImage *image = qobject_cast<TImage *>(object);
+    return image ? new TAccessiblePicture(image) : nullptr;
+}
+
+} // namespace
 
 TImage::TImage(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool told = (QAccessible::installFactory(accessiblePicture), true);
+    Q_UNUSED(told);
     resize(105, 105);
 }
 

@@ -11,7 +11,8 @@ class QPainter;
 void DrawPicture(QPainter &painter, const TPicture &picture, bool transparent);
 
 // A picture control: paints its displayed picture at natural size from its top-left corner.
-// The displayed picture is prepared when it is set; painting only draws it.
+// The displayed picture is prepared when it is set; painting only draws it. Screen readers see
+// a graphic, or a push button they can press (IsButton); a decoration they pass over.
 class TImage : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,12 @@ public:
     void SetTransparent(bool on);
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool on);
+    // A picture only for the look (a window's background): screen readers pass over it.
+    bool Decoration() const { return m_decoration; }
+    void SetDecoration(bool on) { m_decoration = on; }
+    // Whether it is a button to screen readers, which may press it; a picture is none.
+    virtual bool IsButton() const { return false; }
+    virtual void Press(Qt::KeyboardModifiers modifiers = Qt::NoModifier) { Q_UNUSED(modifiers); }
     // Kept as the object's "Tag" property, where the window's other controls keep theirs.
     int Tag() const { return property("Tag").toInt(); }
     void SetTag(int tag) { setProperty("Tag", tag); }
@@ -55,4 +62,5 @@ private:
     TPicture m_picture;
     bool m_transparent = false;
     bool m_autoSize = false;
+    bool m_decoration = false;
 };

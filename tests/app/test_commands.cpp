@@ -13,6 +13,7 @@
 #include "desktop/Shell.h"
 #include "desktop/U_Blend.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -407,6 +408,18 @@ private slots:
         for (QWidget *w : {static_cast<QWidget *>(gMenu(*m_form)), static_cast<QWidget *>(gOpis(*m_form)),
                            static_cast<QWidget *>(gTlo(*m_form)), static_cast<QWidget *>(Image1(*m_form))})
             QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        // Screen readers get push buttons they can press, the two background pictures as
+        // decorations to pass over, and a title for the tree's one column.
+        for (TBatonG *b : m_form->Skin().Buttons()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+            QCOMPARE(a->role(), QAccessible::Button);
+            QVERIFY(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        }
+        for (TImage *w : {static_cast<TImage *>(gTlo(*m_form)), Image1(*m_form)}) {
+            QVERIFY(w->Decoration());
+            QCOMPARE(QAccessible::queryAccessibleInterface(w)->role(), QAccessible::Graphic);
+        }
+        QCOMPARE(gMenu(*m_form)->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Menu"));
     }
 
     // The toolkit's own texts are Polish whatever the locale.

@@ -3,6 +3,7 @@
 #include "controls/BatonG.h"
 #include "controls/PointerRouter.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
@@ -115,6 +116,50 @@ private slots:
             got += QLatin1Char(shown(*b));
         }
         QCOMPARE(got, pictures);
+    }
+
+    // Screen readers: a picture button is a push button under its name that they can press,
+    // as Space would; the window's background is a decoration they pass over; a picture is a
+    // graphic.
+    void screenReaders_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 button, 1 decoration button, 2 picture
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("pressable");
+        QTest::addColumn<bool>("invisible");
+        QTest::newRow("button") << 0 << int(QAccessible::Button) << true << false;
+        QTest::newRow("background") << 1 << int(QAccessible::Graphic) << false << true;
+        QTest::newRow("picture") << 2 << int(QAccessible::Graphic) << false << false;
+    }
+
+    void screenReaders()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, role);
+        QFETCH(bool, pressable);
+        QFETCH(bool, invisible);
+        TBatonG *b = make(true, true);
+        TImage *control = b;
+        if (kind == 1)
+            b->SetDecoration(true);
+        if (kind == 2) {
+            control = new TImage(m_window.get());
+            control->show();
+        }
+        control->setAccessibleName(QStringLiteral("Uruchom"));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(a);
+        QCOMPARE(int(a->role()), role);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Uruchom"));
+        QCOMPARE(bool(a->state().invisible), invisible);
+        QVERIFY(a->actionInterface());
+        const QString press = QAccessibleActionInterface::pressAction();
+        QCOMPARE(a->actionInterface()->actionNames().contains(press), pressable);
+        QSignalSpy ups(control, &TImage::OnMouseUp);
+        a->actionInterface()->doAction(press);
+        QCOMPARE(ups.count(), pressable ? 1 : 0);
+        if (pressable)
+            QCOMPARE(ups.first().at(1).value<Qt::MouseButton>(), Qt::LeftButton);
     }
 
     void eventsInOrder()
