@@ -167,9 +167,11 @@ TPackResult TPacker::Run()
     // A disc packed before the player moved into the support folder had it, and Qt's paths,
     // at its root.
     QFile::remove(m_disc + QStringLiteral("qt.conf"));
+    if (!run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp))
+        return m_r;
+    m_interpreter = QString::fromLocal8Bit(interp).trimmed();
     const bool ok = needs(m_o.Player, libs) && needs(m_o.Decoder, libs) && needs(m_o.Metafile, libs)
                     && addOpenedWhenNeeded(libs)
-                    && run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), m_o.Player}, &interp)
                     && writeFile(target, playerBytes, kRunnable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target})
                     && setRunPath(target, QStringLiteral("$ORIGIN/lib"))
@@ -179,7 +181,7 @@ TPackResult TPacker::Run()
                     && writeFile(metafileTarget, metafileBytes, kReadable)
                     && run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), metafileTarget})
                     && setRunPath(metafileTarget, QStringLiteral("$ORIGIN/lib")) && addPlugins(libs) && addLibraries(libs)
-                    && (m_interpreter = QString::fromLocal8Bit(interp).trimmed(), addLoader()) && addLocale()
+                    && addLoader() && addLocale()
                     && addTranslations() && addFonts() && addFontConfiguration() && addSoundFont();
     if (!ok)
         return m_r;
