@@ -213,13 +213,19 @@ bool Parser::Parse(const QByteArray &source, QByteArray &binary)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QList<QByteArray> lines = bytes.split('\n');
-    // A source saved in another code page is said once, not by the records it spoils.
+    // Each line decoded once, its line end left off. A source saved in another code page is
+    // said once, not by the records it spoils.
+    QStringList decoded;
+    decoded.reserve(lines.size());
     int firstBad = 0;
     int badLines = 0;
     bool readsAsAnsi = true;
     for (qsizetype n = 0; n < lines.size(); ++n) {
+        QByteArray raw = lines[n];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString decoded = utf8.decode(lines[n]); // decodes when it becomes a string
+        decoded << utf8.decode(raw);
         if (!utf8.hasError())
             continue;
         if (badLines++ == 0)
@@ -239,12 +245,9 @@ bool Parser::Parse(const QByteArray &source, QByteArray &binary)
     Record *current = nullptr;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const int lineNo = int(n) + 1;
-        QByteArray raw = lines[n];
-        if (raw.endsWith('\r'))
-            raw.chop(1);
         // Letters and their accents apart (decomposed, as some editors save text) are put
         // together: Windows-1250 holds the letters, not the accents alone.
-        const QString read = QString::fromUtf8(raw);
+        const QString &read = decoded[n];
         const QString text = read.normalized(QString::NormalizationForm_C);
         if (text != read && !decomposed) {
             decomposed = true;

@@ -91,10 +91,11 @@ TApplication::TApplication(int &argc, char **argv)
     g_application = this;
     // Sizes and numbers as Polish as the texts, whatever the user's locale.
     QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
-    m_fonts.Open(SupportDir() + QStringLiteral("fonts"));
+    const QString support = SupportDir();
+    m_fonts.Open(support + QStringLiteral("fonts"));
     // A packed disc reads no icon theme of the machine's: a message box's icon is the style's
     // own. (An empty list would stand for the machine's folders.)
-    if (QFileInfo(SupportDir() + QStringLiteral("fonts.conf")).isFile()) {
+    if (QFileInfo(support + QStringLiteral("fonts.conf")).isFile()) {
         QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
         QIcon::setFallbackSearchPaths({QStringLiteral(":/icons")});
     }
@@ -108,7 +109,7 @@ TApplication::TApplication(int &argc, char **argv)
     }
     // Qt's own texts (the buttons of message boxes, Yes and No) in Polish, as the program's
     // own: from the disc's support folder, else the machine's Qt.
-    if (m_translator.load(QStringLiteral("qtbase_pl"), SupportDir() + QStringLiteral("translations"))
+    if (m_translator.load(QStringLiteral("qtbase_pl"), support + QStringLiteral("translations"))
         || m_translator.load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_translator);
 }
