@@ -39,14 +39,12 @@ void TBackgroundMusic::FirstFrame()
 {
     if (!m_starting || m_ahead)
         return;
-    m_workers = std::make_unique<TWorkers>();
-    m_ahead = std::make_unique<TMusicAhead>(*m_workers, m_mp->FileName());
+    m_ahead = std::make_unique<TMusicAhead>(m_mp->FileName());
 }
 
 void TBackgroundMusic::dropOpening()
 {
     m_ahead.reset();
-    m_workers.reset();
     m_starting = false;
 }
 
@@ -65,14 +63,9 @@ void TBackgroundMusic::Muzykuj(bool on)
         return;
     m_mp->Close();
     m_mp->SetFileName(m_musicList.at(int(random.bounded(quint32(m_musicList.size())))).Local());
-    try {
-        m_mp->Open();
-        m_mp->Play();
-    } catch (...) {
-        // A track that cannot be opened leaves the music off, so it is reported once.
-        m_mp->SetFileName(QString());
-        throw;
-    }
+    // Opened off the window's thread, as the first track is; the tick plays it.
+    m_starting = true;
+    m_ahead = std::make_unique<TMusicAhead>(m_mp->FileName());
 }
 
 void TBackgroundMusic::Switch()
@@ -93,6 +86,7 @@ void TBackgroundMusic::Timer1Timer()
                 m_mp->Open(m_ahead.get());
                 m_mp->Play();
             } catch (...) {
+                // A track that cannot be opened leaves the music off, so it is reported once.
                 m_mp->SetFileName(QString());
                 throw;
             }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Paths.h"
-#include "core/Workers.h"
 
 #include <QList>
 #include <QObject>
@@ -31,8 +30,9 @@ public:
     bool On() const;
 
     // Switches the music on (a track drawn at random, closed and opened again, played from its
-    // start) or off (stopped, the device kept). A track that cannot be opened leaves the music
-    // off and throws EMCIDeviceError.
+    // start) or off (stopped, the device kept). The track is opened off the window's thread and
+    // played by the tick once open; one that cannot be opened leaves the music off, and the
+    // tick raises EMCIDeviceError.
     void Muzykuj(bool on);
     // The start-up's music: draws the first track (the music is on from here); FirstFrame
     // begins opening it on a worker once the window's first frame is on the screen, so that
@@ -41,7 +41,7 @@ public:
     // tick, as by Muzykuj.
     void Begin();
     void FirstFrame();
-    // Whether the first track is still being opened.
+    // Whether a track is still being opened.
     bool Starting() const { return m_starting; }
     // What the music command does: on when it is off, off when it is on.
     void Switch();
@@ -60,8 +60,7 @@ private:
     QList<TContentPath> m_musicList;
     void dropOpening();
 
-    // The first track's opening and its worker, while it lasts.
-    std::unique_ptr<TWorkers> m_workers;
+    // A track's opening, while it lasts.
     std::unique_ptr<TMusicAhead> m_ahead;
     bool m_starting = false;
 };

@@ -5,8 +5,23 @@
 #include "content/ContentFormat.h"
 #include "core/SysUtils.h"
 #include "desktop/Application.h"
+#include "desktop/Desktop.h"
 
 #include <QWidget>
+
+bool OpensSomething(uint8_t code)
+{
+    switch (code) {
+    case cmdRun:
+    case cmdScreenshot:
+    case cmdCopy:
+    case cmdOpenRoot:
+    case cmdLink:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString CommandName(uint8_t code)
 {
@@ -44,6 +59,11 @@ TCommands::TCommands(const QString &rootDir, const TEBatonArray &buttonRecs, QWi
 
 void TCommands::Funkcja(uint8_t code, int32_t index, const TMenuRec *rec)
 {
+    // While a command still waits for the disc (the pointer busy), a command that would open
+    // something more is refused, as the click would have been by a window that did not answer;
+    // closing, minimising, the about window and the music go on.
+    if (BusyPointerShown() && OpensSomething(code))
+        return;
     switch (code) {
     case cmdRun:
         if (rec && rec->Target != kBrak)

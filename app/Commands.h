@@ -50,6 +50,10 @@ private:
     TCommandWindows *m_windows = nullptr;
 };
 
+// Whether a command opens something of the disc or the desktop (a program, a document, a
+// window of its own), as against closing, minimising, the about window and the music.
+bool OpensSomething(uint8_t code);
+
 // What a command is called where the user hears or reads it (a button's accessible name).
 QString CommandName(uint8_t code);
 

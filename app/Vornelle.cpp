@@ -1,8 +1,13 @@
 #include "app/Unit1.h"
 
+#include "app/Guarded.h"
+
 #include "forms/U_Info.h"
 #include "forms/Unit2.h"
 #include "desktop/Application.h"
+#include "desktop/Desktop.h"
+#include "core/OffThread.h"
+#include "pictures/Picture.h"
 #include "core/Paths.h"
 #include "system/MappedPages.h"
 
@@ -14,7 +19,22 @@
 
 void ShowScreenshot(const TContentPath &path)
 {
-    ShowScreenshotIn(Form2, path);
+    if (!Form2)
+        return;
+    // Read and decoded off the window's thread: a slow or failing disc holds only the pointer.
+    BeginBusyPointer();
+    ReadOffThread<std::optional<TDecodedPicture>>(
+        Form2, [path] { return ReadScreenshot(path); },
+        [](TOffThreadOutcome<std::optional<TDecodedPicture>> &outcome) {
+            EndBusyPointer();
+            Guarded([&] {
+                const std::optional<TDecodedPicture> decoded = outcome.Take();
+                if (!decoded || !Form2)
+                    return;
+                Form2->SetScreenshot(*decoded);
+                Form2->exec();
+            });
+        });
 }
 
 void ShowAbout()
@@ -69,5 +89,12 @@ int VornelleMain(int argc, char **argv)
         });
     }
     form1->show();
-    return app.exec();
+    const int code = app.exec();
+    // A read that has not come back (a drive that hangs) keeps no thread of it from the end:
+    // the program ends here, without unwinding what such a thread may still use.
+    if (OffThreadRunning() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -3,7 +3,7 @@
 #include "audio/DecoderProcess.h"
 #include "audio/MusicFile.h"
 #include "audio/SdlLibrary.h"
-#include "core/Workers.h"
+#include "core/OffThread.h"
 #include "stream/DecodedStream.h"
 
 #include <QFile>
@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <atomic>
 
 namespace {
 
@@ -28,7 +30,7 @@ SDL_AudioSpec g_format{};
 std::mutex g_audioMutex;
 // Opened files of all players; an output opened ahead and not taken is closed only when
 // nothing else has opened a file on it.
-int g_devices = 0;
+std::atomic<int> g_devices{0};
 
 const char kNoDevice[] = "No MCI device open";
 
@@ -302,34 +304,72 @@ bool AudioOutputOpen()
     return g_output != 0;
 }
 
+namespace {
+
+// An opening's result, given back: the output it opened goes again, unless a file plays on it
+// meanwhile. On the main thread, where players open and close files.
+void releaseOpening(TLoadedMusic &loaded)
+{
+    loaded.track.reset();
+    if (loaded.openedAudio && g_devices == 0)
+        closeAudio();
+}
+
+} // namespace
+
+// Shared by the opening's thread and its owner; an owner that goes first leaves the result to
+// be given back when it comes.
 struct TMusicAhead::Job
 {
     QString fileName;
-    TJob<TLoadedMusic> opening;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool dropped = false;
+    std::optional<TLoadedMusic> loaded;
 };
 
-TMusicAhead::TMusicAhead(TWorkers &workers, const QString &fileName)
-    : m_job(std::make_unique<Job>(Job{fileName, TJob<TLoadedMusic>(workers, [fileName] { return loadMusic(fileName, false); })}))
+TMusicAhead::TMusicAhead(const QString &fileName)
+    : m_job(std::make_shared<Job>())
 {
+    m_job->fileName = fileName;
+    RunOffThread([job = m_job] {
+        TLoadedMusic loaded = loadMusic(job->fileName, false);
+        std::unique_lock lock(job->mutex);
+        if (job->dropped) {
+            lock.unlock();
+            auto held = std::make_shared<TLoadedMusic>(std::move(loaded));
+            DeliverToMainThread([held] { releaseOpening(*held); });
+            return;
+        }
+        job->loaded = std::move(loaded);
+        job->done = true;
+        job->finished.notify_all();
+    });
 }
 
 TMusicAhead::~TMusicAhead()
 {
     if (!m_job)
         return;
-    std::optional<TLoadedMusic> loaded = m_job->opening.Cancel();
-    m_job.reset();
-    if (!loaded)
+    std::unique_lock lock(m_job->mutex);
+    if (!m_job->done) {
+        // Still reading (a slow disc, a drive that hangs): not waited for.
+        m_job->dropped = true;
         return;
-    loaded->track.reset();
-    // The output this opening opened goes again, unless a file plays on it meanwhile.
-    if (loaded->openedAudio && g_devices == 0)
-        closeAudio();
+    }
+    std::optional<TLoadedMusic> loaded = std::move(m_job->loaded);
+    lock.unlock();
+    if (loaded)
+        releaseOpening(*loaded);
 }
 
 bool TMusicAhead::Ready() const
 {
-    return m_job && m_job->opening.Ready();
+    if (!m_job)
+        return false;
+    const std::lock_guard lock(m_job->mutex);
+    return m_job->done;
 }
 
 void TMediaPlayer::Open(TMusicAhead *ahead)
@@ -337,8 +377,11 @@ void TMediaPlayer::Open(TMusicAhead *ahead)
     Close();
     TLoadedMusic loaded;
     if (ahead && ahead->m_job && ahead->m_job->fileName == m_fileName) {
-        const std::unique_ptr<TMusicAhead::Job> job = std::move(ahead->m_job);
-        loaded = job->opening.Take();
+        // Taken when its opening is over: the music's tick asks only then.
+        const std::shared_ptr<TMusicAhead::Job> job = std::move(ahead->m_job);
+        std::unique_lock lock(job->mutex);
+        job->finished.wait(lock, [&job] { return job->done; });
+        loaded = std::move(*job->loaded);
     } else {
         loaded = loadMusic(m_fileName, true);
     }

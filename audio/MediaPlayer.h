@@ -8,7 +8,6 @@
 #include <memory>
 
 class TMusicAhead;
-class TWorkers;
 
 // The invisible media player: one music file at a time, played in the background. Each file
 // is decoded by a decoder process of its own (audio/DecoderProcess.h); a file that makes its
@@ -56,14 +55,16 @@ private:
 // Whether the sound output is open (players open it with their first file).
 bool AudioOutputOpen();
 
-// A music file opened ahead on a worker: the sound output opened, the file checked and its
-// decoder started, its first sound ready to play. A player's Open of that file given this takes what is ready and raises, there, what
-// the opening met. Lives on the user-interface thread; dropped, it waits for the worker and
-// closes a sound output that it opened and nothing else uses.
+// A music file opened on a thread of its own, so that the window never waits for the disc:
+// the sound output opened, the file checked and its decoder started. A player's Open of that
+// file given this takes what is ready (waiting for it, when it is not) and raises, there,
+// what the opening met. Lives on the user-interface thread; dropped, it does not wait for
+// the opening, and the sound output that it opened and nothing else uses is closed when the
+// opening is over.
 class TMusicAhead final
 {
 public:
-    TMusicAhead(TWorkers &workers, const QString &fileName);
+    explicit TMusicAhead(const QString &fileName);
     ~TMusicAhead();
     Q_DISABLE_COPY_MOVE(TMusicAhead)
 
@@ -73,5 +74,5 @@ public:
 private:
     friend class TMediaPlayer;
     struct Job;
-    std::unique_ptr<Job> m_job;
+    std::shared_ptr<Job> m_job;
 };

@@ -121,3 +121,26 @@ void CenterOn(QWidget *window, const QRect &area, const QRect &free)
         y = free.top();
     window->move(QPoint(x, y) + inside);
 }
+
+namespace {
+int g_busy = 0;
+} // namespace
+
+void BeginBusyPointer()
+{
+    if (g_busy++ == 0)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void EndBusyPointer()
+{
+    if (g_busy == 0)
+        return;
+    if (--g_busy == 0)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool BusyPointerShown()
+{
+    return g_busy > 0;
+}

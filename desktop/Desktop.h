@@ -20,3 +20,9 @@ void CenterOn(QWidget *window, const QRect &area, const QRect &free);
 // The frame the window manager will put around a window not shown yet (zero without a
 // window manager, or for a window without a frame). Waits a moment for the answer.
 QMargins FrameExtents(QWidget *window);
+
+// The pointer over the program's windows says that the program is reading, while its windows
+// still answer, from the first Begin to the last End; on the main thread.
+void BeginBusyPointer();
+void EndBusyPointer();
+bool BusyPointerShown();

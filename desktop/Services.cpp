@@ -2,7 +2,10 @@
 
 #include "desktop/Desktop.h"
 #include "desktop/Shell.h"
+#include "core/OffThread.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,7 +59,16 @@ void prepare(QMessageBox &box, const QString &text, const QString &caption, unsi
 
 void TServices::Open(const QString &file, const QString &parameters)
 {
-    ShellOpen(file, parameters);
+    // What the file is and the program's start read the disc: off the window's thread, the
+    // pointer busy meanwhile.
+    BeginBusyPointer();
+    ReadOffThread<QUrl>(
+        QCoreApplication::instance(), [file, parameters] { return ShellStart(file, parameters); },
+        [](TOffThreadOutcome<QUrl> &outcome) {
+            EndBusyPointer();
+            if (const QUrl left = outcome.Take(); !left.isEmpty())
+                QDesktopServices::openUrl(left);
+        });
 }
 
 int TServices::MessageBox(const QString &text, const QString &caption, unsigned flags)

@@ -170,14 +170,14 @@ QString resolve(const QString &path)
 }
 
 // The desktop's opener: the freedesktop one, started in the desktop's environment (Qt's own
-// would pass it the program's); Qt's where the machine has none.
-void openWithDesktop(const QUrl &url)
+// would pass it the program's). Where the machine has none, the URL is left for Qt's opener.
+QUrl openWithDesktop(const QUrl &url)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty()
         && startDetached(opener, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)}))
-        return;
-    QDesktopServices::openUrl(url);
+        return {};
+    return url;
 }
 
 } // namespace
@@ -196,25 +196,27 @@ QString LinkToUrl(const QString &text)
     return url;
 }
 
-void ShellOpen(const QString &file, const QString &parameters)
+QUrl ShellStart(const QString &file, const QString &parameters)
 {
     const QString url = LinkToUrl(file);
-    if (!url.isEmpty()) {
-        openWithDesktop(QUrl(url));
-        return;
-    }
+    if (!url.isEmpty())
+        return openWithDesktop(QUrl(url));
     const QString path = resolve(file);
     const QFileInfo info(path);
     if (!info.exists())
-        return;
-    if (info.isDir()) {
-        openWithDesktop(QUrl::fromLocalFile(path));
-        return;
-    }
+        return {};
+    if (info.isDir())
+        return openWithDesktop(QUrl::fromLocalFile(path));
     // Only a regular file is looked into: reading a pipe or a device would block.
     if (info.isFile() && startProgram(path, resolve(parameters)))
-        return;
-    openWithDesktop(QUrl::fromLocalFile(path));
+        return {};
+    return openWithDesktop(QUrl::fromLocalFile(path));
+}
+
+void ShellOpen(const QString &file, const QString &parameters)
+{
+    if (const QUrl left = ShellStart(file, parameters); !left.isEmpty())
+        QDesktopServices::openUrl(left);
 }
 
 void RememberDesktopEnvironment()

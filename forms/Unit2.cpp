@@ -35,8 +35,15 @@ TForm2::~TForm2()
 
 void TForm2::LoadScreenshot(const QString &path)
 {
+    TDecodedPicture decoded;
+    decoded.image = LoadPictureFile(path, &decoded.isBitmap);
+    SetScreenshot(decoded);
+}
+
+void TForm2::SetScreenshot(const TDecodedPicture &decoded)
+{
     TPicture picture;
-    picture.LoadFromFile(path);
+    picture.SetImage(decoded.image, decoded.isBitmap);
     Img->SetPicture(picture);
     const QSize size(picture.Width() + 2 * kBorderWidth, picture.Height() + 2 * kBorderWidth);
     setFixedSize(size);
@@ -67,4 +74,13 @@ void ShowScreenshotIn(TForm2 *form, const TContentPath &path)
         return;
     form->LoadScreenshot(path.Local());
     form->exec();
+}
+
+std::optional<TDecodedPicture> ReadScreenshot(const TContentPath &path)
+{
+    if (!FileExists(path))
+        return std::nullopt;
+    TDecodedPicture decoded;
+    decoded.image = LoadPictureFile(path.Local(), &decoded.isBitmap);
+    return decoded;
 }

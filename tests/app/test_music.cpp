@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSignalSpy>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QtEndian>
 
@@ -118,6 +119,15 @@ private:
         QTRY_VERIFY(ran);
     }
 
+    // A track is opened off the window's thread: the ticks (by hand here) play it once open.
+    static bool tickUntilOpen(TForm1 &form)
+    {
+        const QDeadlineTimer deadline(10000);
+        for (form.Music().Timer1Timer(); form.Music().Starting() && !deadline.hasExpired(); form.Music().Timer1Timer())
+            QTest::qWait(10);
+        return form.Music().MP().IsOpen();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -200,7 +210,7 @@ private slots:
             command(*form, cmdMusic);
             const QString now = form->Music().MP().FileName();
             QVERIFY2(all.contains(now), qPrintable(now));
-            QVERIFY(form->Music().MP().IsOpen());
+            QTRY_VERIFY(form->Music().MP().IsOpen());
             QVERIFY(form->Music().MP().Position() < 1000); // from its start, not resumed
             picked.insert(now);
             repeats += now == last;
@@ -232,8 +242,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(form->Music().MP().Position() == form->Music().MP().Length(), 10000);
             form->Music().Timer1Timer();
             QCOMPARE(form->Music().MP().FileName(), name);
-            QVERIFY(form->Music().MP().IsOpen());
-            QVERIFY2(form->Music().MP().Position() < form->Music().MP().Length(), "not started again from its beginning");
+            QVERIFY(tickUntilOpen(*form));
+            // Its length comes with the decoder's first sound.
+            QTRY_VERIFY2(form->Music().MP().Length() > 0 && form->Music().MP().Position() < form->Music().MP().Length(),
+                         "not started again from its beginning");
         }
 
         // The timer does the same on its own: the position falls back several times.
@@ -261,10 +273,11 @@ private slots:
         const QString longTrack = track(*form, QStringLiteral("long.wav"));
         QTRY_VERIFY(form->Music().MP().Length() >= 0);
         for (int tick = 0; tick < 200 && form->Music().MP().FileName() == empty; ++tick) {
+            QTRY_VERIFY(form->Music().MP().Length() >= 0); // known with the decoder's first sound
             QCOMPARE(form->Music().MP().Length(), qint64(0));
             QCOMPARE(form->Music().MP().Position(), qint64(0));
             form->Music().Timer1Timer();
-            QVERIFY(form->Music().MP().IsOpen());
+            QVERIFY(tickUntilOpen(*form));
         }
         QCOMPARE(form->Music().MP().FileName(), longTrack);
         qint64 previous = form->Music().MP().Position();
@@ -306,7 +319,7 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
 
         command(*form, cmdMusic);
-        QCOMPARE(m_boxes.size(), 2);
+        QTRY_COMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes[1], m_boxes[0]);
         QVERIFY(form->Music().MP().FileName().isEmpty());
         QVERIFY(!form->Music().MP().IsOpen());
@@ -356,7 +369,7 @@ private slots:
         if (byTimer)
             form->Music().Timer1().start();
         else
-            form->Music().Timer1Timer();
+            QVERIFY(!tickUntilOpen(*form));
         QTRY_COMPARE(m_boxes.size(), 1);
         QVERIFY(form->Music().MP().FileName().isEmpty());
         QVERIFY(!form->Music().MP().IsOpen());
@@ -364,7 +377,9 @@ private slots:
         QCOMPARE(m_boxes.size(), 1);
         QVERIFY(form->isVisible());
         command(*form, cmdMusic);
-        QCOMPARE(m_boxes.size(), 2);
+        if (!byTimer)
+            QVERIFY(!tickUntilOpen(*form));
+        QTRY_COMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes[1], m_boxes[0]);
     }
 
@@ -399,7 +414,7 @@ private slots:
         QVERIFY(form->Music().MP().FileName().isEmpty());
 
         command(*form, cmdMusic);
-        QCOMPARE(m_boxes.size(), 2);
+        QTRY_COMPARE(m_boxes.size(), 2);
         QCOMPARE(m_boxes[1], m_boxes[0]);
         QVERIFY(form->Music().MP().FileName().isEmpty());
         QTest::qWait(300);
@@ -477,7 +492,7 @@ private slots:
         if (!module.isEmpty())
             disc.Write(QStringLiteral("Muzyka/zepsuty.") + QString::fromLatin1(module.split('.').last()), fixture("tune.mod"));
         command(*form, cmdMusic);
-        QVERIFY(form->Music().MP().IsOpen());
+        QTRY_VERIFY(form->Music().MP().IsOpen());
         QTRY_VERIFY(form->Music().MP().Position() > 100);
         QCOMPARE(m_boxes.size(), 1);
     }
