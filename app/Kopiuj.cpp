@@ -72,7 +72,7 @@ void TForm1::Kopiuj(const TContentPath &contentFolder)
     if (Application().MessageBox(question, caption, MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
-    TFolderCopy copy(QFile::encodeName(folder), QFile::encodeName(chosen));
+    const auto copy = std::make_shared<TFolderCopy>(QFile::encodeName(folder), QFile::encodeName(chosen));
     TF_Kopiowanie progress(this);
     const TCopyResult result = progress.Copy(copy);
     if (result.Outcome == TCopyOutcome::Done)

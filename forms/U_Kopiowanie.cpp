@@ -4,13 +4,15 @@
 
 #include "desktop/Application.h"
 #include "desktop/Desktop.h"
+#include "core/OffThread.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -35,32 +37,86 @@ TF_Kopiowanie::TF_Kopiowanie(QWidget *owner)
     m_timer = new QTimer(this);
     m_timer->setInterval(kRefreshMs);
     connect(m_timer, &QTimer::timeout, this, &TF_Kopiowanie::refresh);
+    // A cancelled copy that does not stop (its read does not come back) is not waited for.
+    m_cancelWait = new QTimer(this);
+    m_cancelWait->setSingleShot(true);
+    m_cancelWait->setInterval(kCancelWaitMs);
+    connect(m_cancelWait, &QTimer::timeout, this, [this] { QDialog::done(Rejected); });
 }
 
 TF_Kopiowanie::~TF_Kopiowanie() = default;
 
-TCopyResult TF_Kopiowanie::Copy(TFolderCopy &copy)
+// The copy's own side: it may outlive the window when a read does not come back, so it
+// reaches the window only through the main thread, where a window that has gone answers
+// nothing.
+struct TF_Kopiowanie::TRun final : TCopyListener
 {
-    m_copy = &copy;
+    std::shared_ptr<TFolderCopy> copy;
+    QPointer<TF_Kopiowanie> window;
+    TCopyResult result;
+
+    TCopyConflict Conflict(const TCopyExisting &existing) override
+    {
+        TCopyConflict answer = TCopyConflict::Cancel;
+        if (copy->Cancelled())
+            return answer;
+        const QPointer<TF_Kopiowanie> asked = window;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                if (asked)
+                    answer = asked->conflict(existing);
+            },
+            Qt::BlockingQueuedConnection);
+        return answer;
+    }
+};
+
+TCopyResult TF_Kopiowanie::Copy(const std::shared_ptr<TFolderCopy> &copy)
+{
+    m_copy = copy;
     m_running = true;
     Anuluj->setEnabled(true);
     refresh();
 
-    TCopyResult result;
-    std::unique_ptr<QThread> worker(QThread::create([&] { result = copy.Run(*this); }));
-    // Queued: the window's own thread closes it, also when the copy ends before it shows.
-    connect(worker.get(), &QThread::finished, this, [this] {
-        m_running = false;
-        QDialog::done(Accepted);
-    }, Qt::QueuedConnection);
-    worker->start();
+    auto run = std::make_shared<TRun>();
+    run->copy = copy;
+    run->window = this;
+    RunOffThread([run] {
+        run->result = run->copy->Run(*run);
+        // Queued: the window's own thread closes it, also when the copy ends before it shows.
+        DeliverToMainThread([run] {
+            if (run->window)
+                run->window->ended();
+        });
+    });
     m_timer->start();
     exec();
-    worker->wait();
     m_timer->stop();
+    m_cancelWait->stop();
     refresh(); // where the copy stopped
-    m_copy = nullptr;
+    TCopyResult result;
+    if (m_running) {
+        // Left to stop on its own: what it had done when it was cancelled.
+        m_running = false;
+        result.Outcome = TCopyOutcome::Cancelled;
+        result.FilesCopied = copy->FilesDone();
+        result.FilesTotal = copy->FilesTotal();
+        result.Target = copy->Target();
+        run->window = nullptr;
+    } else {
+        result = run->result;
+    }
+    m_copy.reset();
     return result;
+}
+
+void TF_Kopiowanie::ended()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    QDialog::done(Accepted);
 }
 
 QString TF_Kopiowanie::ConflictText(const TCopyExisting &existing)
@@ -81,24 +137,17 @@ QString TF_Kopiowanie::ConflictText(const TCopyExisting &existing)
     }
 }
 
-TCopyConflict TF_Kopiowanie::Conflict(const TCopyExisting &existing)
+TCopyConflict TF_Kopiowanie::conflict(const TCopyExisting &existing)
 {
     // The answers in the order of the buttons.
     static const TCopyConflict answers[] = {TCopyConflict::Replace, TCopyConflict::ReplaceAll, TCopyConflict::Skip,
                                             TCopyConflict::SkipAll, TCopyConflict::Cancel};
-    TCopyConflict answer = TCopyConflict::Cancel;
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            const int chosen = Application().Choose(
-                ConflictText(existing), ProgramTitle(), MB_ICONQUESTION,
-                {QStringLiteral("Zastąp"), QStringLiteral("Zastąp wszystkie"), QStringLiteral("Pomiń"),
-                 QStringLiteral("Pomiń wszystkie"), QStringLiteral("Anuluj")},
-                2, 4);
-            answer = chosen >= 0 && chosen < int(std::size(answers)) ? answers[chosen] : TCopyConflict::Cancel;
-        },
-        Qt::BlockingQueuedConnection);
-    return answer;
+    const int chosen = Application().Choose(ConflictText(existing), ProgramTitle(), MB_ICONQUESTION,
+                                            {QStringLiteral("Zastąp"), QStringLiteral("Zastąp wszystkie"),
+                                             QStringLiteral("Pomiń"), QStringLiteral("Pomiń wszystkie"),
+                                             QStringLiteral("Anuluj")},
+                                            2, 4);
+    return chosen >= 0 && chosen < int(std::size(answers)) ? answers[chosen] : TCopyConflict::Cancel;
 }
 
 void TF_Kopiowanie::refresh()
@@ -133,6 +182,7 @@ void TF_Kopiowanie::AnulujClick()
         return;
     Anuluj->setEnabled(false);
     m_copy->Cancel();
+    m_cancelWait->start();
     refresh();
 }
 

@@ -32,6 +32,16 @@ void TFolderCopy::setCurrent(const QString &shown)
     m_current = shown;
 }
 
+QString TFolderCopy::Target() const
+{
+    QByteArray source = m_source;
+    while (source.size() > 1 && source.endsWith('/'))
+        source.chop(1);
+    const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
+    const QString destinationShown = shownPath(m_destination);
+    return name.isEmpty() ? destinationShown : joined(destinationShown, name);
+}
+
 TCopyResult TFolderCopy::Run(TCopyListener &listener)
 {
     m_listener = &listener;
@@ -43,7 +53,7 @@ TCopyResult TFolderCopy::Run(TCopyListener &listener)
     const QByteArray name = source.mid(source.lastIndexOf('/') + 1);
     const QString sourceShown = shownPath(source);
     const QString destinationShown = shownPath(m_destination);
-    result.Target = name.isEmpty() ? destinationShown : joined(destinationShown, name);
+    result.Target = Target();
 
     const auto finish = [&](const TStep &step) {
         result.FilesCopied = m_filesDone;

@@ -95,6 +95,8 @@ public:
     qint64 FilesDone() const { return m_filesDone; }
     qint64 BytesDone() const { return m_bytesDone; }
     QString Current() const;
+    // Where the copy goes (destination / the source's name), as shown.
+    QString Target() const;
 
     // A name of the file system as shown: UTF-8 where it is, else the discs' code page.
     static QString ShownName(const QByteArray &name);
@@ -126,8 +128,8 @@ private:
     std::set<TId> m_sourceFolders;
     std::set<TId> m_destinationFolders;
     std::optional<TCopyConflict> m_always;
-    qint64 m_skipped = 0;
-    qint64 m_leftOut = 0;
+    std::atomic<qint64> m_skipped{0};
+    std::atomic<qint64> m_leftOut{0};
 
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_counted{false};

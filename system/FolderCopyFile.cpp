@@ -127,8 +127,12 @@ TFolderCopy::TStep TFolderCopy::copyFile(int source, const QByteArray &name, int
 
     // Written beside its place under a name of its own, then renamed over it: the entry is
     // replaced, never opened, so a link there is replaced itself and its target stays as it was.
+    // Where the file system can, the file is written without any name first, and gets its
+    // temporary name only once all of it is on the disk: a program that ends mid-file (its
+    // read of the source never came back) leaves nothing behind.
     QByteArray temporary;
-    TFd out;
+    TFd out(::openat(destination, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    const bool nameless = out.valid();
     for (int attempt = 0; attempt < 16 && !out.valid(); ++attempt) {
         temporary = temporaryName();
         out.reset(::openat(destination, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -140,7 +144,8 @@ TFolderCopy::TStep TFolderCopy::copyFile(int source, const QByteArray &name, int
         return writeFailure(EEXIST);
     const auto dropTemporary = [&] {
         out.reset();
-        ::unlinkat(destination, temporary.constData(), 0);
+        if (!nameless)
+            ::unlinkat(destination, temporary.constData(), 0);
     };
 
     static thread_local std::vector<char> buffer(kChunk);
@@ -178,6 +183,25 @@ TFolderCopy::TStep TFolderCopy::copyFile(int source, const QByteArray &name, int
         const int error = errno;
         dropTemporary();
         return writeFailure(error);
+    }
+    if (nameless) {
+        // Its name of its own, through the descriptor's entry in /proc (linking the
+        // descriptor itself needs a privilege).
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(out.get());
+        bool named = false;
+        for (int attempt = 0; attempt < 16 && !named; ++attempt) {
+            temporary = temporaryName();
+            named = ::linkat(AT_FDCWD, self.constData(), destination, temporary.constData(), AT_SYMLINK_FOLLOW) == 0;
+            if (!named && errno != EEXIST) {
+                const int error = errno;
+                out.reset();
+                return writeFailure(error);
+            }
+        }
+        if (!named) {
+            out.reset();
+            return writeFailure(EEXIST);
+        }
     }
     if (::close(out.release()) != 0) {
         const int error = errno;

@@ -1,9 +1,11 @@
+#include "FailingRead.h"
 #include "TestMain.h"
 #include "TestServices.h"
 
 #include "forms/U_Kopiowanie.h"
 #include "desktop/Application.h"
 #include "system/FolderCopy.h"
+#include "core/OffThread.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -71,7 +74,7 @@ private slots:
         owner.setGeometry(100, 80, 600, 500);
         owner.show();
         TF_Kopiowanie progress(&owner);
-        TFolderCopy copy(QFile::encodeName(m_source), QFile::encodeName(m_destination));
+        const auto copy = std::make_shared<TFolderCopy>(QFile::encodeName(m_source), QFile::encodeName(m_destination));
         const TCopyResult result = progress.Copy(copy);
 
         QCOMPARE(int(result.Outcome), int(TCopyOutcome::Done));
@@ -101,7 +104,7 @@ private slots:
         QFETCH(QString, how);
         write(target() + "/b.bin", "stary");
         TF_Kopiowanie progress;
-        TFolderCopy copy(QFile::encodeName(m_source), QFile::encodeName(m_destination));
+        const auto copy = std::make_shared<TFolderCopy>(QFile::encodeName(m_source), QFile::encodeName(m_destination));
         bool shown = false;
         bool stillShown = false;
         m_answer = [&] {
@@ -165,7 +168,7 @@ private slots:
         }
         m_answer = [button] { return button; };
         TF_Kopiowanie progress;
-        TFolderCopy copy(QFile::encodeName(m_source), QFile::encodeName(m_destination));
+        const auto copy = std::make_shared<TFolderCopy>(QFile::encodeName(m_source), QFile::encodeName(m_destination));
         progress.Copy(copy);
 
         QCOMPARE(m_questions.size(), asked);
@@ -186,6 +189,43 @@ private slots:
         }
         QCOMPARE(read(target() + "/b.bin"), b);
         QCOMPARE(read(target() + "/c.bin"), c);
+    }
+
+    // A read of the source that never comes back (a drive retrying a sector for ever): the
+    // cancel still closes the window a moment later with what was copied, the file in the
+    // making has no name in the destination meanwhile, and when the read finally fails the
+    // copy stops without leaving anything there.
+    void cancelsAHangingRead()
+    {
+        FailingRead::ArmHang(m_source + QStringLiteral("/b.bin"), 4096);
+        TF_Kopiowanie progress;
+        const auto copy = std::make_shared<TFolderCopy>(QFile::encodeName(m_source), QFile::encodeName(m_destination));
+        QStringList whileHanging;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &progress, [&] {
+            if (FailingRead::g_hanging == 0 || !progress.Anuluj->isEnabled())
+                return;
+            whileHanging = QDir(target()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            progress.Anuluj->click();
+        });
+        watch.start();
+        const TCopyResult result = progress.Copy(copy);
+        watch.stop();
+
+        QCOMPARE(int(result.Outcome), int(TCopyOutcome::Cancelled));
+        QCOMPARE(result.Target, target());
+        QCOMPARE(result.FilesTotal, 3);
+        QCOMPARE(FailingRead::g_hanging.load(), 1); // not waited for
+        QVERIFY2(!whileHanging.contains(QStringLiteral("b.bin")), qPrintable(whileHanging.join(',')));
+        QCOMPARE(qsizetype(result.FilesCopied), whileHanging.size()); // only finished files have names
+        for (const QString &name : whileHanging)
+            QCOMPARE(read(target() + QLatin1Char('/') + name), read(m_source + QLatin1Char('/') + name));
+
+        FailingRead::Release();
+        QTRY_COMPARE(OffThreadRunning(), 0);
+        FailingRead::Disarm();
+        QCOMPARE(QDir(target()).entryList(QDir::Files | QDir::Hidden | QDir::System), whileHanging);
     }
 };
 
