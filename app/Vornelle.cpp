@@ -11,11 +11,17 @@
 #include "core/Paths.h"
 #include "system/MappedPages.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+namespace {
+constexpr qint64 kHeartbeatMs = 5;
+} // namespace
 
 void ShowScreenshot(const TContentPath &path)
 {
@@ -87,6 +93,28 @@ int VornelleMain(int argc, char **argv)
             const bool written = out.open(QIODevice::WriteOnly) && out.write(MappedFilePages()) >= 0 && out.flush();
             std::_Exit(written ? 0 : 1);
         });
+    }
+    // For measurements of the window's responsiveness: every pause of its event loop of
+    // 10 ms or more, appended to the file as "<ms since start> <pause in ms>".
+    const QString gaps = qEnvironmentVariable("VORNELLE_LOOP_GAPS");
+    QTimer heartbeat;
+    QElapsedTimer sinceStart;
+    qint64 lastBeat = 0;
+    std::unique_ptr<QFile> gapLog;
+    if (!gaps.isEmpty()) {
+        gapLog = std::make_unique<QFile>(gaps);
+        if (gapLog->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            heartbeat.setTimerType(Qt::PreciseTimer);
+            heartbeat.setInterval(kHeartbeatMs);
+            QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+                const qint64 now = sinceStart.elapsed();
+                if (const qint64 pause = now - lastBeat - kHeartbeatMs; pause >= 10)
+                    gapLog->write(QByteArray::number(now) + ' ' + QByteArray::number(pause) + '\n');
+                lastBeat = now;
+            });
+            sinceStart.start();
+            heartbeat.start();
+        }
     }
     form1->show();
     const int code = app.exec();

@@ -4,6 +4,7 @@
 #include "audio/MusicFile.h"
 #include "audio/SdlLibrary.h"
 #include "core/OffThread.h"
+#include "core/SysUtils.h"
 #include "stream/DecodedStream.h"
 
 #include <QFile>
@@ -117,12 +118,12 @@ std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusic
         return TTrackFile::FromBytes(DecodedStream::kMidi, check.Midi);
     case TMusicKind::Module:
     case TMusicKind::Unknown: {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
+        int error = 0;
+        const QByteArray bytes = ReadFileBytes(fileName, kMaxModuleBytes + 1, error);
+        if (error == ENOENT || error == EACCES)
             throw EMCIDeviceError("The specified file cannot be opened");
-        const QByteArray bytes = file.read(kMaxModuleBytes + 1);
-        if (file.error() != QFileDevice::NoError)
-            throw EMCIDeviceError(QByteArray(), file.errorString());
+        if (error != 0)
+            throw EMCIDeviceError(SystemErrorText(error));
         if (bytes.size() > kMaxModuleBytes)
             throw EMCIDeviceError("Module file too large (" + QByteArray::number(bytes.size()) + " bytes)");
         return TTrackFile::FromBytes(DecodedStream::kModule, bytes);

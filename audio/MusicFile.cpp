@@ -1,5 +1,7 @@
 #include "audio/MusicFile.h"
 
+#include "core/SysUtils.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -346,10 +348,10 @@ QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteAr
     case TMusicKind::Midi: {
         if (size > kMaxMidiBytes)
             return "MIDI file too large (" + QByteArray::number(size) + " bytes)";
-        file.seek(0);
-        midi = file.read(kMaxMidiBytes);
-        if (file.error() != QFileDevice::NoError)
-            return file.errorString().toLocal8Bit();
+        int error = 0;
+        midi = ReadFileBytes(file.fileName(), kMaxMidiBytes, error);
+        if (error != 0)
+            return SystemErrorText(error);
         if (!LooksLikeMidi(midi))
             return "Not a valid MIDI file";
         return {};
@@ -381,6 +383,10 @@ TMusicCheck CheckMusicFile(const QString &fileName)
         return check;
     }
     const QByteArray head = file.read(kHeadBytes);
+    if (file.error() != QFileDevice::NoError) {
+        check.Refused = file.errorString().toLocal8Bit();
+        return check;
+    }
     check.Kind = MusicKindOf(fileName, head);
     check.Refused = refusal(file, check.Kind, head, check.Midi);
     if (!check.Refused.isEmpty())

@@ -4,6 +4,10 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -232,4 +236,39 @@ QString ExtractFileDir(const QString &path)
 QString IncludeTrailingPathDelimiter(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+QByteArray ReadFileBytes(const QString &path, qint64 limit, int &error)
+{
+    error = 0;
+    QByteArray bytes;
+    // Not blocking on open: a pipe or a device in a file's place answers at once.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return bytes;
+    }
+    constexpr qint64 kChunk = 256 * 1024;
+    while (bytes.size() < limit) {
+        const qint64 want = qMin(kChunk, limit - bytes.size());
+        const qsizetype at = bytes.size();
+        bytes.resize(at + want);
+        const ssize_t got = ::read(fd, bytes.data() + at, size_t(want));
+        if (got <= 0) {
+            bytes.resize(at);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                error = errno;
+            break;
+        }
+        bytes.resize(at + got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+QByteArray SystemErrorText(int error)
+{
+    return QByteArray(std::strerror(error));
 }

@@ -87,3 +87,10 @@ QString ExtractFilePath(const QString &path);
 QString ExtractFileDir(const QString &path);
 // Appends the native folder separator unless the path already ends with one.
 QString IncludeTrailingPathDelimiter(const QString &path);
+
+// A file's bytes, read to its end (or to `limit` bytes) through short reads; an error that
+// a library's reader would take for the file's end (a sector of a disc that cannot be read)
+// is given back instead: its number in `error` (0 when all was read), with what came before.
+QByteArray ReadFileBytes(const QString &path, qint64 limit, int &error);
+// The system's words for an error number.
+QByteArray SystemErrorText(int error);

@@ -12,6 +12,8 @@
 #include <QShowEvent>
 #include <QWidget>
 
+#include <cstdio>
+
 namespace {
 
 // A message box centred on the desktop by its frame, once its size is settled (the box
@@ -73,6 +75,14 @@ void TServices::Open(const QString &file, const QString &parameters)
 
 int TServices::MessageBox(const QString &text, const QString &caption, unsigned flags)
 {
+    // An error or a warning is also said on standard error, for a terminal or the session's
+    // log.
+    if ((flags & 0xF0) == MB_ICONERROR || (flags & 0xF0) == MB_ICONWARNING) {
+        QString said = text;
+        said.replace(QLatin1Char('\r'), QStringLiteral("\n  "));
+        std::fprintf(stderr, "vornelle: %s\n", said.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
     TBox box;
     prepare(box, text, caption, flags);
     if ((flags & 0x0F) == MB_YESNO) {

@@ -298,9 +298,10 @@ QImage DecodeJpegFile(const QString &path)
     constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
     if (file.size() > kMaxFileBytes)
         throw EInvalidGraphic("JPEG file too large (", path, ")");
-    const QByteArray whole = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EInvalidGraphic("Cannot read file ", path);
+    int error = 0;
+    const QByteArray whole = ReadFileBytes(path, kMaxFileBytes, error);
+    if (error != 0)
+        throw EInvalidGraphic("Cannot read file ", path, ": " + SystemErrorText(error));
     const auto *data = reinterpret_cast<const uchar *>(whole.constData());
     const qint64 size = whole.size();
     Decoder decoder;

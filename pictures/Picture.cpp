@@ -33,9 +33,23 @@ void strictReader(QImageReader &reader, const QString &path)
     throw EInvalidGraphic("Cannot load picture ", path, ": " + ToAnsi(reader.errorString()));
 }
 
+// A picture file's bytes; a read that fails is said with the system's cause, not taken for
+// the file's end.
+QByteArray readWhole(const QString &path)
+{
+    int error = 0;
+    QByteArray bytes = ReadFileBytes(path, QFileInfo(path).size(), error);
+    if (error != 0)
+        throw EInvalidGraphic("Cannot read file ", path, ": " + SystemErrorText(error));
+    return bytes;
+}
+
 QImage readWithQt(const QString &path, const char *format)
 {
-    QImageReader reader(path, format);
+    QByteArray bytes = readWhole(path);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
     strictReader(reader, path);
     QImage image = reader.read();
     if (image.isNull())
@@ -101,8 +115,7 @@ QImage readBitmap(const QString &path)
         QImageReader header(&file, "bmp");
         strictReader(header, path);
     }
-    file.seek(0);
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = readWhole(path);
     const qint64 extent = bitmapExtent(bytes);
     if (extent > bytes.size())
         bytes.append(QByteArray(extent - bytes.size(), '\0'));
@@ -172,7 +185,7 @@ QImage DecodePictureFile(const QString &contentPath, bool *isBitmap)
         QFile file(path);
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             throw EInvalidGraphic("Cannot open file ", path);
-        const QByteArray data = file.readAll();
+        const QByteArray data = readWhole(path);
         return ext == "wmf" ? RenderWmf(data) : RenderEmf(data);
     }
     if (ext == "bmp" || ext == "ico") {

@@ -33,14 +33,6 @@ disc=$(copy_disc)
 skin="$disc/Dane/Skin.vnls"
 { printf '\x0130\x04420\x04640\x04\r\n'; tail -n +2 "$skin"; } >"$WORK/skin" && cp "$WORK/skin" "$skin"
 
-OPAQUE=4294967295
-# The window's opacity as a number (opaque when the property is absent).
-opacity() {
-  local v
-  v=$(xprop -id "$1" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
-  echo "${v:-$OPAQUE}"
-}
-
 # Whether colour $2 lies between colours $1 and $3 in every channel (with a small margin)
 # and differs from both ends.
 between() {

@@ -6,45 +6,6 @@
 source "$(dirname "$0")/lib.sh"
 start_x
 
-OPAQUE=4294967295
-
-viewable() {
-  xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
-}
-hidden() { ! viewable "$1"; }
-
-# The window's opacity as a number (opaque when the property is absent).
-opacity() {
-  local v
-  v=$(xprop -id "$1" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
-  echo "${v:-$OPAQUE}"
-}
-opaque() { [ "$(opacity "$1")" = "$OPAQUE" ]; }
-
-# The player's first viewable window whose title matches $1 and whose id is not among the
-# rest of the arguments; empty when there is none.
-player_window() {
-  local pattern=$1 w; shift
-  for w in $(xdotool search --all --onlyvisible --pid "$PLAYER_PID" --name "$pattern" 2>/dev/null || true); do
-    [[ " $* " == *" $w "* ]] && continue
-    echo "$w"
-    return 0
-  done
-}
-
-# Waits up to $1 tenths of a second for such a window (pattern and exclusions follow) and
-# prints its id.
-wait_player_window() {
-  local tries=$1 w; shift
-  for _ in $(seq 1 "$tries"); do
-    w=$(player_window "$@")
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    kill -0 "$PLAYER_PID" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
 alive() {
   kill -0 "$PLAYER_PID" 2>/dev/null && viewable "$win"
 }
