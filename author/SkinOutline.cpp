@@ -96,7 +96,7 @@ QString HiddenPartName(const QRect &box, const QRegion &hidden)
         cornerHidden[c] = hidden.contains(corners[c]);
     bool cornerSaid[4] = {};
     QStringList sides;
-    for (int s = 0; s < 4; ++s) {
+    for (int s : {0, 2, 3, 1}) { // said top, bottom, left, right
         const int a = s;           // the side's first corner, clockwise
         const int b = (s + 1) % 4; // and its second
         if (cornerHidden[a] && cornerHidden[b] && hidden.contains(middles[s])) {
@@ -110,7 +110,7 @@ QString HiddenPartName(const QRect &box, const QRegion &hidden)
             lone << QLatin1String(cornerNames[c]);
     }
     QStringList middlesOnly;
-    for (int s = 0; s < 4; ++s) {
+    for (int s : {0, 2, 3, 1}) {
         if (!sides.contains(QLatin1String(sideNames[s])) && hidden.contains(middles[s]))
             middlesOnly << QLatin1String(sideNames[s]);
     }

@@ -102,6 +102,7 @@ private slots:
         QTest::newRow("two corners") << (QRegion(10, 10, 3, 3) + QRegion(28, 10, 3, 3)) << "its top-left and top-right corners";
         QTest::newRow("left side") << QRegion(10, 10, 5, 21) << "its left side";
         QTest::newRow("top and left sides") << (QRegion(10, 10, 21, 4) + QRegion(10, 10, 4, 21)) << "its top and left sides";
+        QTest::newRow("left and right sides") << (QRegion(10, 10, 3, 21) + QRegion(28, 10, 3, 21)) << "its left and right sides";
         QTest::newRow("side and a corner") << (QRegion(10, 10, 4, 21) + QRegion(29, 29, 2, 2))
                                            << "its left side and its bottom-right corner";
         QTest::newRow("middle of a side") << QRegion(27, 17, 4, 6) << "the middle of its right side";
