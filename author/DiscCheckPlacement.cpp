@@ -66,12 +66,12 @@ bool TDiscChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSi
 {
     const QString mask = display(QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFolder) + QLatin1Char('/')
                                  + QLatin1String(kMaskFileName));
-    const QString rule = QStringLiteral("black (red, green and blue each at most %1) is cut away, every other colour is "
-                                        "the window")
+    const QString rule = QStringLiteral("black (red, green and blue each at most %1) is cut away and every other colour "
+                                        "is the window")
                              .arg(kMaskCutAtMost);
     if (outline.isEmpty()) {
-        m_p.Error(file, 1, QStringLiteral("the mask %1 is black all over the window: the player shows nothing of the window "
-                                          "(%2)")
+        m_p.Error(file, 1, QStringLiteral("the mask %1 is black all over the window: the player shows nothing of the window, "
+                                          "for %2")
                                .arg(mask, rule));
         return false;
     }
@@ -94,8 +94,8 @@ bool TDiscChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSi
     else if ((border - outline).isEmpty() && windowArea * 2 < pictureArea)
         why = QStringLiteral("its edge is all window, yet only %1% of the picture is").arg(percent(windowArea, pictureArea));
     if (!why.isEmpty())
-        m_p.Warning(file, 1, QStringLiteral("the mask %1 looks inverted: %2 (%3; paint the window white and what lies "
-                                            "outside it black)")
+        m_p.Warning(file, 1, QStringLiteral("the mask %1 looks inverted: %2, and %3; paint the window white and what "
+                                            "lies outside it black")
                                  .arg(mask, why, rule));
     return true;
 }
@@ -112,7 +112,15 @@ void TDiscChecker::checkOutline(int32_t corner, const std::optional<QImage> &mas
     if (fromMask) {
         if (!mask)
             return; // missing or undecodable: said where it is read
-        outline = MaskOutline(*mask, m_window);
+        const std::optional<QRegion> fine = MaskOutline(*mask, m_window);
+        if (!fine) {
+            m_p.Warning(file, 1, QStringLiteral("the mask's outline has more than %1 runs of window pixels in its rows, the "
+                                                "most the player sends to the window system: it makes the outline coarser, "
+                                                "blocks of 2 × 2 pixels or more kept whole where any of their pixels is window")
+                                     .arg(kMaxOutlineRuns));
+            return;
+        }
+        outline = *fine;
         if (!checkMaskCoverage(outline, mask->size(), placed, file))
             return;
     } else if (corner >= 2) {

@@ -41,7 +41,7 @@ QRegion RoundedOutline(const QSize &window, int corner)
     return region & QRect(QPoint(0, 0), window);
 }
 
-QRegion MaskOutline(const QImage &mask, const QSize &window)
+std::optional<QRegion> MaskOutline(const QImage &mask, const QSize &window, qsizetype maxRuns)
 {
     // 32-bit words 0xXXRRGGBB, the top byte never looked at, as the player reads the mask.
     const QImage words = mask.format() == QImage::Format_RGB32 || mask.format() == QImage::Format_ARGB32
@@ -63,6 +63,8 @@ QRegion MaskOutline(const QImage &mask, const QSize &window)
             const int start = x;
             while (x < width && opaque(row[x]))
                 ++x;
+            if (qsizetype(runs.size()) == maxRuns)
+                return std::nullopt;
             runs.emplace_back(start, y, x - start, 1);
         }
     }

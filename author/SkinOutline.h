@@ -4,8 +4,9 @@
 #include <QRect>
 #include <QRegion>
 #include <QSize>
-
 #include <QString>
+
+#include <optional>
 
 // The window's outline as the player sets it, in the skin's pixels, for the check to see what
 // of a box or a button the user cannot see or click. The tool links no part of the user
@@ -19,10 +20,15 @@ inline constexpr int kMaskCutAtMost = 100;
 // to the right and bottom, corner ellipses of that diameter, clipped to the window.
 QRegion RoundedOutline(const QSize &window, int corner);
 
+// The most rectangles the player sends as a window's outline: what one ordinary X request
+// carries (desktop/WindowShape.cpp). A finer mask it makes coarser.
+inline constexpr qsizetype kMaxOutlineRuns = (65535 - 8) / 2;
+
 // The outline of a window of corner -1: the mask's pixels above the threshold, clipped to the
-// window. One run a row, as the player scans them; the player makes a mask of more runs than
-// an X request carries coarser, which only adds to the window what this outline leaves out.
-QRegion MaskOutline(const QImage &mask, const QSize &window);
+// window, one rectangle for each run of them in a row, as the player scans them. None when
+// there are more than maxRuns runs: the player's outline is then a coarser one, and a mask of
+// millions of runs would cost the check as much memory as a picture of them.
+std::optional<QRegion> MaskOutline(const QImage &mask, const QSize &window, qsizetype maxRuns = kMaxOutlineRuns);
 
 // Pixels of a region (its rectangles never overlap).
 qint64 RegionArea(const QRegion &region);

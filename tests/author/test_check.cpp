@@ -41,7 +41,7 @@ bool has(const TProblems &problems, const QString &fileEnd, int line, TProblem::
 
 // Changes a copy of the player disc, one edit a line: "rm FILE"; "picture FILE W H" to write a
 // bitmap of that size; "mask COLOUR [COLOUR X Y W H]..." to paint the mask (the window's
-// 400 × 300) in one colour and rectangles over it; "menu|skin N BYTES" to replace line N (from 0)
+// 400 × 300) in one colour (or "checkerboard", black and white pixels) and rectangles over it; "menu|skin N BYTES" to replace line N (from 0)
 // of a content file.
 void change(const DiscFixture &disc, const QByteArray &edits)
 {
@@ -51,7 +51,13 @@ void change(const DiscFixture &disc, const QByteArray &edits)
             disc.Remove(QString::fromLatin1(words[1]));
         } else if (words[0] == "mask") {
             QImage mask(400, 300, QImage::Format_RGB32);
-            mask.fill(QColor(QString::fromLatin1(words[1])));
+            if (words[1] == "checkerboard") {
+                for (int y = 0; y < mask.height(); ++y)
+                    for (int x = 0; x < mask.width(); ++x)
+                        mask.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            } else {
+                mask.fill(QColor(QString::fromLatin1(words[1])));
+            }
             QPainter painter(&mask);
             for (qsizetype k = 2; k + 4 < words.size(); k += 5)
                 painter.fillRect(words[k + 1].toInt(), words[k + 2].toInt(), words[k + 3].toInt(), words[k + 4].toInt(),
@@ -386,8 +392,10 @@ private slots:
                                              << "TLO_Alpha.jpg is black all over the window: the player shows nothing of the window";
         QTest::newRow("inverted: the controls cut away") << QByteArray("mask black white 0 0 400 8") << 1 << false
                                                          << "TLO_Alpha.jpg looks inverted: 100% of the area the boxes and buttons "
-                                                            "sit in is cut away (black (red, green and blue each at most 100) is cut "
-                                                            "away, every other colour is the window";
+                                                            "sit in is cut away, and black (red, green and blue each at most 100) is "
+                                                            "cut away and every other colour is the window; paint the window white";
+        QTest::newRow("a mask finer than the player sends") << QByteArray("mask checkerboard") << 1 << false
+                                                            << "the mask's outline has more than 32763 runs of window pixels";
         QTest::newRow("inverted: and the tree with it") << QByteArray("mask black white 0 0 400 8") << 2 << true
                                                         << "the tree's box (left 16, top 50, 170 × 180) lies wholly in the mask's cut-away";
         // A white frame round a black window, the boxes empty and the buttons on the frame.

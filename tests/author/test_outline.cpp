@@ -82,7 +82,21 @@ private slots:
         // The player's call: black with a tolerance of 100 a channel, clipped to the window.
         const std::optional<QRegion> player = BitmapToRegion(&mask, 0, 0x646464, {window, 1 << 30});
         QVERIFY(player);
-        QCOMPARE(MaskOutline(mask, window), *player);
+        const std::optional<QRegion> ours = MaskOutline(mask, window, 1 << 30);
+        QVERIFY(ours);
+        QCOMPARE(*ours, *player);
+    }
+
+    // Past the runs the player sends the check gives up on the fine outline, and not before.
+    void tooManyRuns()
+    {
+        QImage stripes(9, 2, QImage::Format_RGB32);
+        for (int x = 0; x < 9; ++x)
+            for (int y = 0; y < 2; ++y)
+                stripes.setPixel(x, y, x % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        QVERIFY(MaskOutline(stripes, stripes.size(), 10));  // 5 runs a row
+        QVERIFY(!MaskOutline(stripes, stripes.size(), 9));
+        QCOMPARE(RegionArea(*MaskOutline(stripes, QSize(3, 1), 10)), 2); // clipped before counting
     }
 
     void area()
