@@ -45,6 +45,12 @@ QString windowCorners(const QSize &window, const QRegion &hidden)
 
 void TDiscChecker::checkOverlaps(const std::vector<TPlaced> &boxes, const QString &file)
 {
+    // How the player stacks the boxes (app/WindowSkin.cpp), by their lines 2 to 4: the title
+    // at the bottom, the tree over it, the description pane on top.
+    auto stacked = [](const TPlaced &box) {
+        constexpr int kStacking[] = {1, 2, 0}; // tree, description, title
+        return box.line >= 2 && box.line <= 4 ? kStacking[box.line - 2] : 0;
+    };
     // Each pair once, reported at the later line, which names the earlier box too.
     for (size_t a = 0; a < boxes.size(); ++a) {
         for (size_t b = a + 1; b < boxes.size(); ++b) {
@@ -53,10 +59,13 @@ void TDiscChecker::checkOverlaps(const std::vector<TPlaced> &boxes, const QStrin
                 continue;
             const TPlaced &later = boxes[a].line > boxes[b].line ? boxes[a] : boxes[b];
             const TPlaced &earlier = &later == &boxes[a] ? boxes[b] : boxes[a];
+            const TPlaced &above = stacked(later) > stacked(earlier) ? later : earlier;
+            const TPlaced &below = &above == &later ? earlier : later;
             m_p.Warning(file, later.line, QStringLiteral("%1 (%2) overlaps %3 (%4) in %5 × %6 pixels from left %7, top %8: "
-                                                         "one of them covers the other there")
+                                                         "the player draws %9 over %10 there")
                                               .arg(later.what, placeText(later.rect), earlier.what, placeText(earlier.rect))
-                                              .arg(common.width()).arg(common.height()).arg(common.left()).arg(common.top()));
+                                              .arg(common.width()).arg(common.height()).arg(common.left()).arg(common.top())
+                                              .arg(above.what, below.what));
         }
     }
 }

@@ -424,13 +424,16 @@ private slots:
                                                             "window's rounded top-left corner (corner 120): it cannot be seen or clicked";
         QTest::newRow("title over the tree") << box(3, 40, 16, 28, 300) << 4 << false
                                              << "the title's box (left 16, top 40, 300 × 28) overlaps the tree's box (left 16, top 50, "
-                                                "170 × 180) in 170 × 18 pixels from left 16, top 50: one of them covers the other there";
+                                                "170 × 180) in 170 × 18 pixels from left 16, top 50: the player draws the tree's box over the "
+                                                "title's box there";
         QTest::newRow("title over the description") << box(3, 40, 16, 28, 300) << 4 << false
                                                     << "the title's box (left 16, top 40, 300 × 28) overlaps the description's box "
-                                                       "(left 200, top 50, 184 × 180) in 116 × 18 pixels from left 200, top 50";
+                                                       "(left 200, top 50, 184 × 180) in 116 × 18 pixels from left 200, top 50: the player draws "
+                                                       "the description's box over the title's box there";
         QTest::newRow("description over the tree") << box(2, 50, 180, 180, 184) << 3 << false
                                                    << "the description's box (left 180, top 50, 184 × 180) overlaps the tree's box "
-                                                      "(left 16, top 50, 170 × 180) in 6 × 180 pixels from left 180, top 50";
+                                                      "(left 16, top 50, 170 × 180) in 6 × 180 pixels from left 180, top 50: the player draws the "
+                                                      "description's box over the tree's box there";
     }
     void placement()
     {
