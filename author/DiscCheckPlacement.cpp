@@ -70,6 +70,34 @@ void TDiscChecker::checkOverlaps(const std::vector<TPlaced> &boxes, const QStrin
     }
 }
 
+void TDiscChecker::checkCovered(const std::vector<TPlaced> &boxes, const std::vector<TPlaced> &buttons, const QString &file)
+{
+    for (const TPlaced &button : buttons) {
+        if (button.rect.isEmpty())
+            continue;
+        const qint64 whole = qint64(button.rect.width()) * button.rect.height();
+        for (const TPlaced &box : boxes) {
+            if (box.line == 4) // the title lies under the buttons
+                continue;
+            const QRect under = button.rect & box.rect;
+            if (under.isEmpty())
+                continue;
+            const qint64 area = qint64(under.width()) * under.height();
+            if (area == whole) {
+                m_p.Error(file, button.line, QStringLiteral("%1 (%2) lies wholly under %3 (%4), which the player draws over "
+                                                            "the buttons: it cannot be seen or clicked")
+                                                 .arg(button.what, placeText(button.rect), box.what, placeText(box.rect)));
+            } else {
+                m_p.Warning(file, button.line, QStringLiteral("%1 (%2): %3, %4 of its %5 pixels (%6), lies under %7 (%8), which "
+                                                              "the player draws over the buttons: that part cannot be seen or clicked")
+                                                   .arg(button.what, placeText(button.rect), HiddenPartName(button.rect, QRegion(under)))
+                                                   .arg(area).arg(whole)
+                                                   .arg(placeText(under), box.what, placeText(box.rect)));
+            }
+        }
+    }
+}
+
 bool TDiscChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSize, const std::vector<TPlaced> &placed,
                                      const QString &file)
 {

@@ -230,6 +230,7 @@ void TDiscChecker::checkSkin()
             }
         }
     }
+    checkCovered({placed.begin(), placed.begin() + 3}, {placed.begin() + 3, placed.end()}, file);
     checkOutline(skin.Tlo.Corner, mask, placed, file);
     // Pictures of buttons the skin does not have.
     const QDir dir(TContentPath(m_root + skinDir).Local());

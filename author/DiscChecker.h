@@ -84,6 +84,8 @@ private:
                            const QString &file);
     // The title, the tree and the description pane over one another.
     void checkOverlaps(const std::vector<TPlaced> &boxes, const QString &file);
+    // Buttons under the tree or the pane, which the player draws above every button.
+    void checkCovered(const std::vector<TPlaced> &boxes, const std::vector<TPlaced> &buttons, const QString &file);
 
     TCheckOptions m_options;
     QString m_display;

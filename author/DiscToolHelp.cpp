@@ -27,15 +27,16 @@ Commands:
         picture that does not decode, a mask of another size than the background, a
         button without the pictures it asks for, a button or box outside the window or
         wholly hidden by its outline (outside the rounded corners, or in the mask's
-        cut-away), a mask black all over the window, a screenshot the viewer refuses, music that does not play, a content file written
+        cut-away), a button wholly under the tree or the description pane (drawn over
+        the buttons), a mask black all over the window, a screenshot the viewer refuses, music that does not play, a content file written
         in UTF-8, a command code outside 0 to 255 (named as written, not as the player
         cuts it to 8 bits). Warnings work but are probably not meant: a name that matches
         only when letter case is ignored, pictures of one button in different sizes or
         of another size than the button, lines the player skips, a level jump, a line
         of a Windows-1250 file that looks like UTF-8, a target that is a Windows program
         (.exe, .bat, .cmd, .com, .msi, .scr, .pif), a font name that maps to no font the
-        player brings, part of a button or box hidden by the window's outline (which
-        corner or side, and how many pixels), a mask that looks inverted (the boxes and
+        player brings, part of a button or box hidden by the window's outline or of a
+        button under the tree or the pane (which corner or side, and how many pixels), a mask that looks inverted (the boxes and
         buttons mostly in its cut-away, or its edge all window and most of it cut away),
         two of the title, tree and description boxes over one another. The last line counts items, levels, buttons, tracks, pictures,
         bytes on disc, errors and warnings. --json prints one JSON document on standard

@@ -112,8 +112,11 @@ QString HiddenPartName(const QRect &box, const QRegion &hidden)
             lone << QLatin1String(cornerNames[c]);
     }
     QStringList middlesOnly;
+    // The middle of a side beside a hidden side belongs to that side's part: the top side of
+    // a box hidden to below its middle is still its top side.
+    auto sideHidden = [&](int s) { return sides.contains(QLatin1String(sideNames[s])); };
     for (int s : {0, 2, 3, 1}) {
-        if (!sides.contains(QLatin1String(sideNames[s])) && hidden.contains(middles[s]))
+        if (!sideHidden(s) && !sideHidden((s + 1) % 4) && !sideHidden((s + 3) % 4) && hidden.contains(middles[s]))
             middlesOnly << QLatin1String(sideNames[s]);
     }
     auto joined = [](const QStringList &words) {

@@ -422,6 +422,15 @@ private slots:
         QTest::newRow("wholly outside a rounded corner") << corner(120) + '\n' + buttonAt(4, "Uruchom", 0, 0, 4, "1") << 5 << true
                                                          << "button 0 \"Uruchom\" (left 0, top 0, 4 × 4) lies wholly outside the "
                                                             "window's rounded top-left corner (corner 120): it cannot be seen or clicked";
+        QTest::newRow("button partly under the tree") << buttonAt(4, "Uruchom", 200, 16, 40, "1") << 5 << false
+                                                      << "button 0 \"Uruchom\" (left 16, top 200, 40 × 40): its top side, 1200 of its "
+                                                         "1600 pixels (left 16, top 200, 40 × 30), lies under the tree's box (left 16, "
+                                                         "top 50, 170 × 180), which the player draws over the buttons: that part "
+                                                         "cannot be seen or clicked";
+        QTest::newRow("button wholly under the pane") << buttonAt(4, "Uruchom", 60, 210, 40, "1") << 5 << true
+                                                      << "button 0 \"Uruchom\" (left 210, top 60, 40 × 40) lies wholly under the "
+                                                         "description's box (left 200, top 50, 184 × 180), which the player draws "
+                                                         "over the buttons: it cannot be seen or clicked";
         QTest::newRow("title over the tree") << box(3, 40, 16, 28, 300) << 4 << false
                                              << "the title's box (left 16, top 40, 300 × 28) overlaps the tree's box (left 16, top 50, "
                                                 "170 × 180) in 170 × 18 pixels from left 16, top 50: the player draws the tree's box over the "
@@ -469,6 +478,8 @@ private slots:
                                                        << "pixels, the button";
         QTest::newRow("known fonts in any case") << fonts("VERDANA", "tahoma", "Times New Roman") << "font";
         QTest::newRow("mapped families") << fonts("Liberation Sans", "DejaVu Sans Condensed", "liberation mono") << "font";
+        QTest::newRow("button just below the tree") << buttonAt(4, "Uruchom", 230, 16, 40, "1") << "under";
+        QTest::newRow("button over the title") << buttonAt(4, "Uruchom", 12, 20, 30, "1") << "under";
         QTest::newRow("boxes edge to edge") << box(2, 50, 186, 180, 184) << "overlaps";
         QTest::newRow("title just above the tree") << box(3, 22, 16, 28, 300) << "overlaps";
         QTest::newRow("mask cut beside the controls") << QByteArray("mask white black 0 0 8 8 black 392 292 8 8") << "mask";

@@ -115,6 +115,8 @@ private slots:
         QTest::newRow("bottom-right corner") << QRegion(28, 27, 3, 4) << "its bottom-right corner";
         QTest::newRow("two corners") << (QRegion(10, 10, 3, 3) + QRegion(28, 10, 3, 3)) << "its top-left and top-right corners";
         QTest::newRow("left side") << QRegion(10, 10, 5, 21) << "its left side";
+        QTest::newRow("top side past the middle") << QRegion(10, 10, 21, 15) << "its top side";
+        QTest::newRow("a band across the middle") << QRegion(10, 18, 21, 5) << "the middle of its left and right sides";
         QTest::newRow("top and left sides") << (QRegion(10, 10, 21, 4) + QRegion(10, 10, 4, 21)) << "its top and left sides";
         QTest::newRow("left and right sides") << (QRegion(10, 10, 3, 21) + QRegion(28, 10, 3, 21)) << "its left and right sides";
         QTest::newRow("side and a corner") << (QRegion(10, 10, 4, 21) + QRegion(29, 29, 2, 2))
