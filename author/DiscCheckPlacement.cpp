@@ -15,6 +15,13 @@ QString placeText(const QRect &r)
     return QStringLiteral("left %1, top %2, %3 × %4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
 }
 
+// A place the player can show at all: a box of no size, or of a negative one, is said by
+// checkBox and covers nothing.
+bool hasArea(const QRect &r)
+{
+    return r.width() > 0 && r.height() > 0;
+}
+
 int percent(qint64 part, qint64 whole)
 {
     return whole > 0 ? int((part * 100 + whole / 2) / whole) : 0;
@@ -55,7 +62,7 @@ void TDiscChecker::checkOverlaps(const std::vector<TPlaced> &boxes, const QStrin
     for (size_t a = 0; a < boxes.size(); ++a) {
         for (size_t b = a + 1; b < boxes.size(); ++b) {
             const QRect common = boxes[a].rect & boxes[b].rect;
-            if (common.isEmpty())
+            if (!hasArea(boxes[a].rect) || !hasArea(boxes[b].rect) || common.isEmpty())
                 continue;
             const TPlaced &later = boxes[a].line > boxes[b].line ? boxes[a] : boxes[b];
             const TPlaced &earlier = &later == &boxes[a] ? boxes[b] : boxes[a];
@@ -73,11 +80,11 @@ void TDiscChecker::checkOverlaps(const std::vector<TPlaced> &boxes, const QStrin
 void TDiscChecker::checkCovered(const std::vector<TPlaced> &boxes, const std::vector<TPlaced> &buttons, const QString &file)
 {
     for (const TPlaced &button : buttons) {
-        if (button.rect.isEmpty())
+        if (!hasArea(button.rect))
             continue;
         const qint64 whole = qint64(button.rect.width()) * button.rect.height();
         for (const TPlaced &box : boxes) {
-            if (box.line == 4) // the title lies under the buttons
+            if (box.line == 4 || !hasArea(box.rect)) // the title lies under the buttons
                 continue;
             const QRect under = button.rect & box.rect;
             if (under.isEmpty())
@@ -114,8 +121,10 @@ bool TDiscChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSi
     }
     const QRect window(QPoint(0, 0), m_window);
     QRegion controls;
-    for (const TPlaced &p : placed)
-        controls += p.rect & window;
+    for (const TPlaced &p : placed) {
+        if (hasArea(p.rect))
+            controls += p.rect & window;
+    }
     const qint64 controlArea = RegionArea(controls);
     const qint64 controlsCut = RegionArea(controls - outline);
     // A mask painted the other way round keeps the frame around the window and cuts the
@@ -168,7 +177,7 @@ void TDiscChecker::checkOutline(int32_t corner, const std::optional<QImage> &mas
     const QRect window(QPoint(0, 0), m_window);
     for (const TPlaced &p : placed) {
         const QRect shown = p.rect & window; // what lies outside the window is said by checkBox
-        if (shown.isEmpty())
+        if (!hasArea(p.rect) || shown.isEmpty())
             continue;
         const QRegion hidden = QRegion(shown) - outline;
         if (hidden.isEmpty())

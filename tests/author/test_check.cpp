@@ -480,6 +480,7 @@ private slots:
         QTest::newRow("mapped families") << fonts("Liberation Sans", "DejaVu Sans Condensed", "liberation mono") << "font";
         QTest::newRow("button just below the tree") << buttonAt(4, "Uruchom", 230, 16, 40, "1") << "under";
         QTest::newRow("button over the title") << buttonAt(4, "Uruchom", 12, 20, 30, "1") << "under";
+        QTest::newRow("a box of negative size") << box(3, 300, 300, -250, -250) << "overlaps";
         QTest::newRow("boxes edge to edge") << box(2, 50, 186, 180, 184) << "overlaps";
         QTest::newRow("title just above the tree") << box(3, 22, 16, 28, 300) << "overlaps";
         QTest::newRow("mask cut beside the controls") << QByteArray("mask white black 0 0 8 8 black 392 292 8 8") << "mask";
