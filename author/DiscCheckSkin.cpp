@@ -140,6 +140,7 @@ void TDiscChecker::checkSkin()
             m_p.Warning(file, 1, QStringLiteral("the background is %1 × %2 pixels, the window %3 × %4: it is drawn at its own size")
                                      .arg(background->width()).arg(background->height()).arg(m_window.width()).arg(m_window.height()));
     }
+    std::optional<QImage> mask;
     {
         const QString relative = skinDir + QLatin1String(kMaskFileName);
         const bool exists = FileExists(TContentPath(m_root + relative));
@@ -148,7 +149,7 @@ void TDiscChecker::checkSkin()
                                      .arg(display(relative)));
         } else if (skin.Tlo.Corner == -1) {
             if (const auto local = diskPath(relative, file, 1, QStringLiteral("mask"))) {
-                const auto mask = picture(*local, file, 1, QStringLiteral("the mask"));
+                mask = picture(*local, file, 1, QStringLiteral("the mask"));
                 if (mask && background && mask->size() != background->size())
                     m_p.Error(file, 1, QStringLiteral("the mask is %1 × %2 pixels, the background %3 × %4: the outline "
                                                       "does not follow the picture")
@@ -160,8 +161,13 @@ void TDiscChecker::checkSkin()
     // Boxes.
     const TBox *boxes[] = {&skin.MenuBox, &skin.OpisBox, &skin.NazwaBox};
     const char *boxNames[] = {"the tree's box", "the description's box", "the title's box"};
-    for (int i = 0; i < 3; ++i)
-        checkBox(QRect(boxes[i]->Left, boxes[i]->Top, boxes[i]->Width, boxes[i]->Height), QLatin1String(boxNames[i]), file, i + 2);
+    std::vector<TPlaced> placed;
+    for (int i = 0; i < 3; ++i) {
+        const QRect box(boxes[i]->Left, boxes[i]->Top, boxes[i]->Width, boxes[i]->Height);
+        checkBox(box, QLatin1String(boxNames[i]), file, i + 2);
+        placed.push_back({box, QLatin1String(boxNames[i]), i + 2, boxes[i] == &skin.MenuBox});
+    }
+    checkOverlaps(placed, file);
 
     // Buttons.
     m_summary.Buttons = int(skin.ButtonRecs.size());
@@ -170,6 +176,7 @@ void TDiscChecker::checkSkin()
         const int line = seen.buttons[n];
         const QString name = QStringLiteral("button %1 %2").arg(n).arg(quotedContent(b.Name));
         checkBox(QRect(b.Left, b.Top, b.Width, b.Height), name, file, line);
+        placed.push_back({QRect(b.Left, b.Top, b.Width, b.Height), name, line, true});
         struct Pic { const char *suffix; bool needed; const char *role; };
         const Pic pics[] = {{kButtonNormalSuffix, true, "normal"}, {kButtonHoverSuffix, b.HasOver, "hover"}, {kButtonClickSuffix, b.HasClick, "click"}};
         std::vector<std::pair<QString, QSize>> sizes;
@@ -223,6 +230,8 @@ void TDiscChecker::checkSkin()
             }
         }
     }
+    checkCovered({placed.begin(), placed.begin() + 3}, {placed.begin() + 3, placed.end()}, file);
+    checkOutline(skin.Tlo.Corner, mask, placed, file);
     // Pictures of buttons the skin does not have.
     const QDir dir(TContentPath(m_root + skinDir).Local());
     static const QRegularExpression pictureName(QStringLiteral("^(\\d+)_[ABC]\\.bmp$"), QRegularExpression::CaseInsensitiveOption);

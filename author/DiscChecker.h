@@ -5,17 +5,20 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
-class QRect;
+class QRegion;
 
 // The disc check's parts: the disc's paths and content files (DiscCheck.cpp), the menu with
 // its screenshots and music (DiscCheckMenu.cpp), the skin with its pictures
-// (DiscCheckSkin.cpp). Internal to the check.
+// (DiscCheckSkin.cpp), what the window shows of its boxes and buttons (DiscCheckPlacement.cpp).
+// Internal to the check.
 
 // A content text in quotes, as shown.
 inline QString quotedContent(const QByteArray &contentText)
@@ -29,6 +32,15 @@ struct TContentBytes
     QByteArray data;
     QString display; // the name used in messages
     QString path;    // the local file
+};
+
+// A box or a button where the skin puts it, for the checks of what the window shows of it.
+struct TPlaced
+{
+    QRect rect;
+    QString what; // "the tree's box", "button 0 \"Uruchom\""
+    int line = 0;
+    bool clickable = false;
 };
 
 class TDiscChecker final
@@ -63,6 +75,17 @@ private:
     void checkWindowsProgram(const QString &target, const QString &file, int line, const QString &what);
     void checkBox(const QRect &box, const QString &what, const QString &file, int line);
     void checkPartners(const QString &skinDir);
+    // What of the boxes and buttons the window's outline hides (corner, or the mask for
+    // corner -1), and a mask that looks inverted (DiscCheckPlacement.cpp).
+    void checkOutline(int32_t corner, const std::optional<QImage> &mask, const std::vector<TPlaced> &placed,
+                      const QString &file);
+    // False when the mask leaves nothing of the window, which says all there is to say.
+    bool checkMaskCoverage(const QRegion &outline, const QSize &maskSize, const std::vector<TPlaced> &placed,
+                           const QString &file);
+    // The title, the tree and the description pane over one another.
+    void checkOverlaps(const std::vector<TPlaced> &boxes, const QString &file);
+    // Buttons under the tree or the pane, which the player draws above every button.
+    void checkCovered(const std::vector<TPlaced> &boxes, const std::vector<TPlaced> &buttons, const QString &file);
 
     TCheckOptions m_options;
     QString m_display;

@@ -72,10 +72,12 @@ int TDiscTool::Run(QStringList args)
             return preview(args);
         if (command == QLatin1String("pack"))
             return pack(args);
+        if (command == QLatin1String("new"))
+            return makeNew(args);
     } catch (const TUsage &u) {
         return usage(u.message);
     }
-    return usage(QStringLiteral("unknown command '%1' (commands: check, dump, build, preview, pack, help)").arg(command));
+    return usage(QStringLiteral("unknown command '%1' (commands: new, check, dump, build, preview, pack, help)").arg(command));
 }
 
 QString FindPlayer()

@@ -1,6 +1,7 @@
 #include "author/DiscToolParts.h"
 
 #include "author/DiscCheck.h"
+#include "author/NewDisc.h"
 #include "author/Pack.h"
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
@@ -19,10 +20,7 @@
 
 #include <vector>
 
-// The tool's commands: check, dump, build, preview, pack.
-
-const TContentPart kContentParts[2] = {{kMenuFileName, kMenuSourceName, TContentKind::Menu},
-                                       {kSkinFileName, kSkinSourceName, TContentKind::Skin}};
+// The tool's commands: new, check, dump, build, preview, pack.
 
 namespace {
 
@@ -270,4 +268,25 @@ int TDiscTool::pack(QStringList args)
     for (const QString &line : r.Errors)
         fail(QString(), line);
     return r.Ok ? 0 : 1;
+}
+
+int TDiscTool::makeNew(QStringList args)
+{
+    QMap<QString, QString> values;
+    options(args, {}, {}, values);
+    if (args.size() != 1)
+        throw TUsage{QStringLiteral("new takes one disc folder")};
+    TProblems problems;
+    int files = 0;
+    const bool ok = MakeNewDisc(args[0], problems, files);
+    m_o.err += problems.Text();
+    if (ok) {
+        const QString disc = QDir::cleanPath(args[0]);
+        m_o.out += QStringLiteral("%1: a new disc of %2 files. Edit %1/src/menu.txt and %1/src/skin.txt, then:\n"
+                                  "  vornelle-disc build %1/src %1 && vornelle-disc check %1 && vornelle-disc preview %1\n")
+                       .arg(disc)
+                       .arg(files)
+                       .toUtf8();
+    }
+    return ok ? 0 : 1;
 }

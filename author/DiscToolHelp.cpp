@@ -8,6 +8,16 @@ the skin's pictures in Dane/Skin. The two content files are Windows-1250 text wi
 bytes; this tool turns them into readable UTF-8 sources and back, and checks a whole disc.
 
 Commands:
+  new DISC
+        Makes a starting disc in DISC, a folder that does not exist yet or is empty
+        (one that holds anything is refused; nothing is ever overwritten): the sample
+        disc's skin with its @2x partners, the sources DISC/src/menu.txt and
+        DISC/src/skin.txt with a comment on every field, an item that runs a script
+        (with a screenshot, and a folder to copy), one that opens a document, a button
+        for each command and one music track, built into DISC/Dane so that check finds
+        nothing. Edit the sources, then build DISC/src DISC. (src/ need not go on the
+        burned disc.)
+
   check [--json] [--no-music] DISC
         Reads DISC as the player does and reports every problem at once, each as
         "file:line: error: text" or "file:line: warning: text" on standard error.
@@ -15,15 +25,20 @@ Commands:
         convert, levels that stop the menu ("Invalid index") or put items in the wrong
         place, a target, screenshot or music file that is missing or leaves the disc, a
         picture that does not decode, a mask of another size than the background, a
-        button without the pictures it asks for, a button or box outside the window, a
-        screenshot the viewer refuses, music that does not play, a content file written
+        button without the pictures it asks for, a button or box outside the window or
+        wholly hidden by its outline (outside the rounded corners, or in the mask's
+        cut-away), a button wholly under the tree or the description pane (drawn over
+        the buttons), a mask black all over the window, a screenshot the viewer refuses, music that does not play, a content file written
         in UTF-8, a command code outside 0 to 255 (named as written, not as the player
         cuts it to 8 bits). Warnings work but are probably not meant: a name that matches
         only when letter case is ignored, pictures of one button in different sizes or
         of another size than the button, lines the player skips, a level jump, a line
         of a Windows-1250 file that looks like UTF-8, a target that is a Windows program
         (.exe, .bat, .cmd, .com, .msi, .scr, .pif), a font name that maps to no font the
-        player brings. The last line counts items, levels, buttons, tracks, pictures,
+        player brings, part of a button or box hidden by the window's outline or of a
+        button under the tree or the pane (which corner or side, and how many pixels), a mask that looks inverted (the boxes and
+        buttons mostly in its cut-away, or its edge all window and most of it cut away),
+        two of the title, tree and description boxes over one another. The last line counts items, levels, buttons, tracks, pictures,
         bytes on disc, errors and warnings. --json prints one JSON document on standard
         output (disc, errors, warnings, problems: severity, file, line, column, message;
         summary: items, levels, buttons, tracks, pictures, bytes).
@@ -137,6 +152,11 @@ Environment:
                    one it was built with).
 
 Exit status: 0 done, 1 problems found or the work failed, 2 wrong usage.
+
+A first disc:
+  vornelle-disc new mydisc                # mydisc/src/menu.txt, mydisc/src/skin.txt
+  $EDITOR mydisc/src/menu.txt
+  vornelle-disc build mydisc/src mydisc && vornelle-disc preview mydisc
 
 A round trip:
   vornelle-disc dump mydisc --to src      # src/menu.txt, src/skin.txt

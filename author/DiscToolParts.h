@@ -19,15 +19,6 @@ struct TUsage
 // The help text of --help.
 extern const char kDiscToolHelp[];
 
-// The content files of a disc and the sources they are written to.
-struct TContentPart
-{
-    const char *content;
-    const char *source;
-    TContentKind kind;
-};
-extern const TContentPart kContentParts[2];
-
 class TDiscTool final
 {
 public:
@@ -44,6 +35,7 @@ private:
     int build(QStringList args);
     int preview(QStringList args);
     int pack(QStringList args);
+    int makeNew(QStringList args);
     int usage(const QString &message)
     {
         m_o.err += "vornelle-disc: " + message.toUtf8() + "\nTry 'vornelle-disc --help'.\n";

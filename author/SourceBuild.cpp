@@ -3,6 +3,7 @@
 #include "content/Ansi.h"
 #include "author/SourceRecords.h"
 #include "content/ContentFile.h"
+#include "content/ContentFormat.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -17,6 +18,9 @@
 // its source line and column.
 
 using namespace SourceRecords;
+
+const TContentPart kContentParts[2] = {{kMenuFileName, kMenuSourceName, TContentKind::Menu},
+                                       {kSkinFileName, kSkinSourceName, TContentKind::Skin}};
 
 namespace {
 

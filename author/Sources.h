@@ -36,3 +36,12 @@ bool BuildContent(TContentKind kind, const QByteArray &source, const QString &so
 // The source names in a sources folder, and what each builds.
 inline constexpr char kMenuSourceName[] = "menu.txt";
 inline constexpr char kSkinSourceName[] = "skin.txt";
+
+// The content files of a disc and the sources they are written to.
+struct TContentPart
+{
+    const char *content;
+    const char *source;
+    TContentKind kind;
+};
+extern const TContentPart kContentParts[2];

@@ -10,28 +10,60 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QTemporaryDir>
 
 namespace {
 
 const QString kMistakes = QStringLiteral(VORNELLE_FIXTURES "/author/mistakes/");
 
+// A problem at that line whose text holds text; "…" in text stands for anything between its
+// pieces (a count the test does not pin).
 bool has(const TProblems &problems, const QString &fileEnd, int line, TProblem::Severity kind, const QString &text)
 {
+    const QStringList pieces = text.split(QStringLiteral("…"));
+    auto holds = [&](const QString &found) {
+        qsizetype from = 0;
+        for (const QString &piece : pieces) {
+            from = found.indexOf(piece, from);
+            if (from < 0)
+                return false;
+            from += piece.size();
+        }
+        return true;
+    };
     for (const TProblem &p : problems.All()) {
-        if (p.File.endsWith(fileEnd) && p.Line == line && p.Kind == kind && p.Text.contains(text))
+        if (p.File.endsWith(fileEnd) && p.Line == line && p.Kind == kind && holds(p.Text))
             return true;
     }
     return false;
 }
 
 // Changes a copy of the player disc, one edit a line: "rm FILE"; "picture FILE W H" to write a
-// bitmap of that size; "menu|skin N BYTES" to replace line N (from 0) of a content file.
+// bitmap of that size; "mask COLOUR [COLOUR X Y W H]..." to paint the mask (the window's
+// 400 × 300) in one colour (or "checkerboard", black and white pixels) and rectangles over it; "menu|skin N BYTES" to replace line N (from 0)
+// of a content file.
 void change(const DiscFixture &disc, const QByteArray &edits)
 {
     for (const QByteArray &edit : edits.split('\n')) {
         const QList<QByteArray> words = edit.split(' ');
         if (words[0] == "rm") {
             disc.Remove(QString::fromLatin1(words[1]));
+        } else if (words[0] == "mask") {
+            QImage mask(400, 300, QImage::Format_RGB32);
+            if (words[1] == "checkerboard") {
+                for (int y = 0; y < mask.height(); ++y)
+                    for (int x = 0; x < mask.width(); ++x)
+                        mask.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            } else {
+                mask.fill(QColor(QString::fromLatin1(words[1])));
+            }
+            QPainter painter(&mask);
+            for (qsizetype k = 2; k + 4 < words.size(); k += 5)
+                painter.fillRect(words[k + 1].toInt(), words[k + 2].toInt(), words[k + 3].toInt(), words[k + 4].toInt(),
+                                 QColor(QString::fromLatin1(words[k])));
+            painter.end();
+            QVERIFY(mask.save(disc.Path(QStringLiteral("Dane/Skin/TLO_Alpha.jpg")), "JPEG", 100));
         } else if (words[0] == "picture") {
             QImage picture(words[2].toInt(), words[3].toInt(), QImage::Format_RGB32);
             picture.fill(Qt::blue);
@@ -55,6 +87,41 @@ QByteArray button(int n, const QByteArray &name, int size, const QByteArray &com
     const QByteArray side = QByteArray::number(size);
     return "skin " + QByteArray::number(n) + " \x02" + name + "\x04" "244\x04" "16\x04" + side + '\x04' + side + "\x04" "0\x04"
            + command + "\x04" "1\x04" "1\x04" + target + '\x04';
+}
+
+// Line n of the player disc's skin as a button of the given place and size.
+QByteArray buttonAt(int n, const QByteArray &name, int top, int left, int size, const QByteArray &command)
+{
+    const QByteArray side = QByteArray::number(size);
+    return "skin " + QByteArray::number(n) + " \x02" + name + '\x04' + QByteArray::number(top) + '\x04' + QByteArray::number(left)
+           + '\x04' + side + '\x04' + side + "\x04" "0\x04" + command + "\x04" "1\x04" "1\x04" "BRAK\x04";
+}
+
+// The player disc's window line (400 × 300) with another corner.
+QByteArray corner(int corner)
+{
+    return "skin 0 \x01" + QByteArray::number(corner) + "\x04" "300\x04" "400\x04";
+}
+
+// Line n (1 tree, 2 description, 3 title) of the player disc's skin as a box.
+QByteArray box(int n, int top, int left, int height, int width)
+{
+    return "skin " + QByteArray::number(n) + " \x01" + QByteArray::number(top) + '\x04' + QByteArray::number(left) + '\x04'
+           + QByteArray::number(height) + '\x04' + QByteArray::number(width) + '\x04';
+}
+
+// A copy of a disc folder in a temporary folder.
+void copyDisc(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = to + src.mid(from.size());
+        if (it.fileInfo().isDir())
+            QVERIFY(QDir().mkpath(dst));
+        else
+            QVERIFY(QFile::copy(src, dst));
+    }
 }
 
 // The player disc's font line with the three font names given.
@@ -277,6 +344,119 @@ private slots:
         QVERIFY2(has(found, file, line, kind, text), found.Text().constData());
     }
 
+    // The sample disc with its second skin, the outline from the mask (scripts/demo --outline).
+    void sampleDiscWithMaskIsClean()
+    {
+        QTemporaryDir dir;
+        copyDisc(QStringLiteral(VORNELLE_DEMO), dir.path());
+        // The window line's first field, the corner, becomes -1.
+        QFile skin(dir.filePath(QStringLiteral("Dane/Skin.vnls")));
+        QVERIFY(skin.open(QIODevice::ReadWrite));
+        QByteArray bytes = skin.readAll();
+        bytes.replace(1, bytes.indexOf('\x04') - 1, "-1");
+        QVERIFY(skin.resize(0) && skin.seek(0) && skin.write(bytes) == bytes.size());
+        skin.close();
+        const TProblems problems = CheckDisc(dir.path(), {false});
+        QVERIFY2(problems.All().empty(), problems.Text().constData());
+    }
+
+    // What the window's outline hides of the boxes and buttons, masks that cannot be meant,
+    // and boxes over one another; each at the line of what it hides or covers.
+    void placement_data()
+    {
+        QTest::addColumn<QByteArray>("change");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("error");
+        QTest::addColumn<QString>("text");
+        // The player disc: a 400 × 300 window of corner -1; the tree at left 16, top 50, 170 × 180;
+        // the description at 200, 50, 184 × 180; the title at 16, 12, 300 × 28; buttons of
+        // 40 × 40 at top 244 (left 16, 64, 112, 160) and "Zamknij" at left 344, top 8.
+        QTest::newRow("button wholly in the cut-away") << QByteArray("mask white black 0 232 72 68") << 5 << true
+                                                       << "button 0 \"Uruchom\" (left 16, top 244, 40 × 40) lies wholly in the "
+                                                          "mask's cut-away: it cannot be seen or clicked";
+        QTest::newRow("button's left side cut away") << QByteArray("mask white black 0 0 32 300") << 5 << false
+                                                     << "button 0 \"Uruchom\" (left 16, top 244, 40 × 40): its left side, 640 of "
+                                                        "its 1600 pixels (left 16, top 244, 16 × 40), lies in the mask's cut-away: "
+                                                        "that part cannot be seen or clicked";
+        QTest::newRow("title's top-right corner cut away") << QByteArray("mask white black 296 0 104 24") << 4 << false
+                                                           << "the title's box (left 16, top 12, 300 × 28): its top-right corner, 240 "
+                                                              "of its 8400 pixels (left 296, top 12, 20 × 12), lies in the mask's "
+                                                              "cut-away: that part cannot be seen";
+        QTest::newRow("button's top side cut away") << QByteArray("mask white black 296 0 104 24") << 8 << false
+                                                    << "button 3 \"Zamknij\" (left 344, top 8, 40 × 40): its top side, 640 of its "
+                                                       "1600 pixels";
+        QTest::newRow("a notch in the tree's left side") << QByteArray("mask white black 0 128 24 24") << 2 << false
+                                                         << "the tree's box (left 16, top 50, 170 × 180): the middle of its left "
+                                                            "side, 192 of its 30600 pixels (left 16, top 128, 8 × 24)";
+        QTest::newRow("mask black all over") << QByteArray("mask black") << 1 << true
+                                             << "TLO_Alpha.jpg is black all over the window: the player shows nothing of the window";
+        QTest::newRow("inverted: the controls cut away") << QByteArray("mask black white 0 0 400 8") << 1 << false
+                                                         << "TLO_Alpha.jpg looks inverted: 100% of the area the boxes and buttons "
+                                                            "sit in is cut away, and black (red, green and blue each at most 100) is "
+                                                            "cut away and every other colour is the window; paint the window white";
+        QTest::newRow("a mask finer than the player sends") << QByteArray("mask checkerboard") << 1 << false
+                                                            << "the mask's outline has more than 32763 runs of window pixels";
+        QTest::newRow("inverted: and the tree with it") << QByteArray("mask black white 0 0 400 8") << 2 << true
+                                                        << "the tree's box (left 16, top 50, 170 × 180) lies wholly in the mask's cut-away";
+        // A white frame round a black window, the boxes empty and the buttons on the frame.
+        QTest::newRow("inverted: a white frame") << box(1, 50, 16, 0, 0) + '\n' + box(2, 50, 200, 0, 0) + '\n' + box(3, 12, 16, 0, 0)
+                                                        + '\n' + buttonAt(4, "Uruchom", 0, 0, 40, "1") + '\n'
+                                                        + buttonAt(5, "Zrzut", 0, 48, 40, "2") + '\n' + buttonAt(6, "Muzyka", 0, 96, 40, "9")
+                                                        + '\n' + buttonAt(7, "Zamknij", 0, 144, 40, "6") + '\n'
+                                                        + buttonAt(8, "Strona", 0, 192, 40, "5")
+                                                        + "\nmask black white 0 0 400 40 white 0 260 400 40 white 0 0 40 300 white 360 0 40 300"
+                                                 << 1 << false << "looks inverted: its edge is all window, yet only 41% of the picture is";
+        QTest::newRow("a box's sides under rounded corners") << corner(120) + '\n' + box(3, 12, 0, 28, 400) << 4 << false
+                                                             << "the title's box (left 0, top 12, 400 × 28): its left and right sides, …"
+                                                                "lies outside the window's rounded top-left and top-right corners";
+        QTest::newRow("under a rounded corner") << corner(120) << 8 << false
+                                                << "button 3 \"Zamknij\" (left 344, top 8, 40 × 40): its top-right corner, … of its "
+                                                   "1600 pixels (…), lies outside the window's rounded top-right corner (corner "
+                                                   "120): that part cannot be seen or clicked";
+        QTest::newRow("title under a rounded corner") << corner(120) << 4 << false
+                                                      << "the title's box (left 16, top 12, 300 × 28): its top-left corner, …lies "
+                                                         "outside the window's rounded top-left corner (corner 120): that part cannot be seen";
+        QTest::newRow("a box under two rounded corners") << corner(120) + '\n' + box(3, 12, 0, 100, 400) << 4 << false
+                                                         << "its top-left and top-right corners, …lies outside the window's rounded "
+                                                            "top-left and top-right corners (corner 120)";
+        QTest::newRow("wholly outside a rounded corner") << corner(120) + '\n' + buttonAt(4, "Uruchom", 0, 0, 4, "1") << 5 << true
+                                                         << "button 0 \"Uruchom\" (left 0, top 0, 4 × 4) lies wholly outside the "
+                                                            "window's rounded top-left corner (corner 120): it cannot be seen or clicked";
+        QTest::newRow("button partly under the tree") << buttonAt(4, "Uruchom", 200, 16, 40, "1") << 5 << false
+                                                      << "button 0 \"Uruchom\" (left 16, top 200, 40 × 40): its top side, 1200 of its "
+                                                         "1600 pixels (left 16, top 200, 40 × 30), lies under the tree's box (left 16, "
+                                                         "top 50, 170 × 180), which the player draws over the buttons: that part "
+                                                         "cannot be seen or clicked";
+        QTest::newRow("button wholly under the pane") << buttonAt(4, "Uruchom", 60, 210, 40, "1") << 5 << true
+                                                      << "button 0 \"Uruchom\" (left 210, top 60, 40 × 40) lies wholly under the "
+                                                         "description's box (left 200, top 50, 184 × 180), which the player draws "
+                                                         "over the buttons: it cannot be seen or clicked";
+        QTest::newRow("title over the tree") << box(3, 40, 16, 28, 300) << 4 << false
+                                             << "the title's box (left 16, top 40, 300 × 28) overlaps the tree's box (left 16, top 50, "
+                                                "170 × 180) in 170 × 18 pixels from left 16, top 50: the player draws the tree's box over the "
+                                                "title's box there";
+        QTest::newRow("title over the description") << box(3, 40, 16, 28, 300) << 4 << false
+                                                    << "the title's box (left 16, top 40, 300 × 28) overlaps the description's box "
+                                                       "(left 200, top 50, 184 × 180) in 116 × 18 pixels from left 200, top 50: the player draws "
+                                                       "the description's box over the title's box there";
+        QTest::newRow("description over the tree") << box(2, 50, 180, 180, 184) << 3 << false
+                                                   << "the description's box (left 180, top 50, 184 × 180) overlaps the tree's box "
+                                                      "(left 16, top 50, 170 × 180) in 6 × 180 pixels from left 180, top 50: the player draws the "
+                                                      "description's box over the tree's box there";
+    }
+    void placement()
+    {
+        QFETCH(QByteArray, change);
+        QFETCH(int, line);
+        QFETCH(bool, error);
+        QFETCH(QString, text);
+        DiscFixture disc;
+        ::change(disc, change);
+        const TProblems found = CheckDisc(disc.Root(), {false});
+        const auto kind = error ? TProblem::Severity::Error : TProblem::Severity::Warning;
+        QVERIFY2(has(found, QStringLiteral("Dane/Skin.vnls"), line, kind, text), found.Text().constData());
+    }
+
     // What is right gives none of those findings.
     void noFinding_data()
     {
@@ -298,6 +478,17 @@ private slots:
                                                        << "pixels, the button";
         QTest::newRow("known fonts in any case") << fonts("VERDANA", "tahoma", "Times New Roman") << "font";
         QTest::newRow("mapped families") << fonts("Liberation Sans", "DejaVu Sans Condensed", "liberation mono") << "font";
+        QTest::newRow("button just below the tree") << buttonAt(4, "Uruchom", 230, 16, 40, "1") << "under";
+        QTest::newRow("button over the title") << buttonAt(4, "Uruchom", 12, 20, 30, "1") << "under";
+        QTest::newRow("a box of negative size") << box(3, 300, 300, -250, -250) << "overlaps";
+        QTest::newRow("boxes edge to edge") << box(2, 50, 186, 180, 184) << "overlaps";
+        QTest::newRow("title just above the tree") << box(3, 22, 16, 28, 300) << "overlaps";
+        QTest::newRow("mask cut beside the controls") << QByteArray("mask white black 0 0 8 8 black 392 292 8 8") << "mask";
+        QTest::newRow("mask dark grey above 100") << QByteArray("mask #656565") << "mask";
+        QTest::newRow("mask unread for rounded corners") << corner(40) + "\nmask black" << "mask";
+        QTest::newRow("corner 0 is the whole window") << corner(0) + '\n' + buttonAt(4, "Uruchom", 0, 0, 40, "1") << "outside the window's";
+        QTest::newRow("corner 1 is the whole window") << corner(1) + '\n' + buttonAt(4, "Uruchom", 0, 0, 40, "1") << "outside the window's";
+        QTest::newRow("corner clear of the controls") << corner(16) << "outside the window's";
     }
     void noFinding()
     {

@@ -1,0 +1,169 @@
+#include "TestMain.h"
+
+#include "AuthorFixtures.h"
+#include "author/DiscCheck.h"
+#include "author/DiscTool.h"
+#include "author/Sources.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+namespace {
+
+// Every file under a folder with its bytes, hidden ones too: what "untouched" compares.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        all.insert(path.mid(folder.size()), it.fileInfo().isDir() ? QByteArray("<folder>") : readAll(path));
+    }
+    return all;
+}
+
+} // namespace
+
+class TestNew : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_disc; // made once by new, read by the tests below
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // From another folder than the tool's or the sources': the template is in the tool.
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        m_disc = m_dir.filePath(QStringLiteral("Nowa płyta"));
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("new"), QStringLiteral("Nowa płyta")}, out), 0);
+        QVERIFY2(out.err.isEmpty(), out.err.constData());
+        QVERIFY(out.out.contains("Nowa płyta/src/menu.txt"));
+    }
+
+    // Clean, with the music decoded as check does by default.
+    void checkFindsNothing()
+    {
+        TDiscSummary summary;
+        const TProblems found = CheckDisc(m_disc, {}, summary);
+        QVERIFY2(found.All().empty(), found.Text().constData());
+        QCOMPARE(summary.Tracks, 1);
+        QVERIFY(summary.Items >= 2);
+        QCOMPARE(summary.Buttons, 9);
+    }
+
+    // The same disc with the window's outline from the mask, as its skin's comment offers.
+    void checkFindsNothingWithTheMask()
+    {
+        QTemporaryDir copy;
+        for (const auto &[name, bytes] : contents(m_disc).asKeyValueRange()) {
+            if (bytes == "<folder>")
+                QVERIFY(QDir().mkpath(copy.path() + name));
+            else
+                QVERIFY(QFile::copy(m_disc + name, copy.path() + name));
+        }
+        QFile skin(copy.filePath(QStringLiteral("src/skin.txt")));
+        QVERIFY(skin.open(QIODevice::ReadOnly));
+        QByteArray source = skin.readAll();
+        skin.close();
+        QVERIFY(source.contains("\n    corner 40\n"));
+        source.replace("\n    corner 40\n", "\n    corner -1\n");
+        QVERIFY(skin.open(QIODevice::WriteOnly | QIODevice::Truncate) && skin.write(source) == source.size());
+        skin.close();
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("build"), copy.filePath(QStringLiteral("src")), copy.path()}, out), 0);
+        const TProblems found = CheckDisc(copy.path(), {false});
+        QVERIFY2(found.All().empty(), found.Text().constData());
+    }
+
+    // build src gives the content files new wrote, byte for byte, into another disc and into
+    // the same one.
+    void sourcesBuildTheContentFiles()
+    {
+        QTemporaryDir other;
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("build"), m_disc + QStringLiteral("/src"), other.path()}, out), 0);
+        QVERIFY2(out.err.isEmpty(), out.err.constData());
+        const QMap<QString, QByteArray> before = contents(m_disc);
+        for (const TContentPart &part : kContentParts) {
+            const QString name = QStringLiteral("/Dane/") + QLatin1String(part.content);
+            QVERIFY(!before.value(name).isEmpty());
+            QCOMPARE(readAll(other.path() + name), before.value(name));
+        }
+        QCOMPARE(RunDiscTool({QStringLiteral("build"), m_disc + QStringLiteral("/src"), m_disc}, out), 0);
+        QCOMPARE(contents(m_disc), before);
+    }
+
+    // A button for every command, and the items' script can run.
+    void everyCommand()
+    {
+        const QByteArray skin = DumpContent(TContentKind::Skin, readAll(m_disc + QStringLiteral("/Dane/Skin.vnls")));
+        QSet<int> commands;
+        static const QRegularExpression command(QStringLiteral("\\n +command (\\d+)"));
+        for (auto m = command.globalMatch(QString::fromUtf8(skin)); m.hasNext();)
+            commands.insert(m.next().captured(1).toInt());
+        QCOMPARE(commands, QSet<int>({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QVERIFY(QFileInfo(m_disc + QStringLiteral("/Programy/Powitanie/powitaj.sh")).isExecutable());
+    }
+
+    // A folder that holds anything, or a file, is refused and left as it was.
+    void refuses_data()
+    {
+        QTest::addColumn<QString>("name");  // in a fresh temporary folder
+        QTest::addColumn<QByteArray>("file"); // written there first: "NAME" a folder with that file, "-" the name as a file
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a folder with a file") << "disc" << QByteArray("notes.txt") << "is not empty";
+        QTest::newRow("a folder with a hidden file") << "disc" << QByteArray(".keep") << "is not empty";
+        QTest::newRow("a folder with a disc") << "disc" << QByteArray("Dane/Menu.vnlm") << "is not empty";
+        QTest::newRow("a file") << "disc" << QByteArray("-") << "is not a folder";
+    }
+    void refuses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(name);
+        const QString written = file == "-" ? target : target + QLatin1Char('/') + QString::fromLatin1(file);
+        QVERIFY(QDir().mkpath(QFileInfo(written).path()));
+        QFile f(written);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("mine\n") == 5);
+        f.close();
+        const QMap<QString, QByteArray> before = contents(dir.path());
+
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("new"), target}, out), 1);
+        QVERIFY2(out.err.contains(text.toUtf8()), out.err.constData());
+        QVERIFY(out.out.isEmpty());
+        QCOMPARE(contents(dir.path()), before);
+    }
+
+    // An empty folder is as good as a new one.
+    void takesAnEmptyFolder()
+    {
+        QTemporaryDir dir;
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("new"), dir.path()}, out), 0);
+        QCOMPARE(contents(dir.path()).keys(), contents(m_disc).keys());
+    }
+
+    void usage()
+    {
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("new")}, out), 2);
+        QVERIFY(out.err.contains("new takes one disc folder"));
+        TToolOutput help;
+        QCOMPARE(RunDiscTool({QStringLiteral("--help")}, help), 0);
+        QVERIFY(help.out.contains("\n  new DISC\n"));
+    }
+};
+
+VORNELLE_TEST_MAIN(TestNew)
+#include "test_new.moc"
