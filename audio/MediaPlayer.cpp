@@ -123,7 +123,7 @@ std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusic
         if (error == ENOENT || error == EACCES)
             throw EMCIDeviceError("The specified file cannot be opened");
         if (error != 0)
-            throw EMCIDeviceError(SystemErrorText(error));
+            throw EMCIDeviceError("Cannot read file ", fileName, ": " + SystemErrorText(error));
         if (bytes.size() > kMaxModuleBytes)
             throw EMCIDeviceError("Module file too large (" + QByteArray::number(bytes.size()) + " bytes)");
         return TTrackFile::FromBytes(DecodedStream::kModule, bytes);
@@ -152,6 +152,8 @@ TLoadedMusic loadMusic(const QString &fileName, bool waitForSound)
             throw EMCIDeviceError("The specified file was not found or is not a file");
         // What a decoder would trust blindly, or read whole, is checked first.
         const TMusicCheck check = CheckMusicFile(fileName);
+        if (check.ReadError != 0)
+            throw EMCIDeviceError("Cannot read file ", fileName, ": " + SystemErrorText(check.ReadError));
         if (!check.Refused.isEmpty())
             throw EMCIDeviceError(check.Refused);
         loaded.openedAudio = openAudio();
@@ -230,9 +232,14 @@ struct TMediaPlayer::Device
     void RaiseFailure() const
     {
         const QByteArray failure = track->Failure();
+        if (failure.startsWith(DecodedStream::kReadFailure))
+            throw EMCIDeviceError("Cannot read file ", fileName,
+                                  ": " + failure.mid(qsizetype(std::strlen(DecodedStream::kReadFailure))));
         if (!failure.isEmpty())
             throw EMCIDeviceError(QByteArray(), QString::fromUtf8(failure));
     }
+
+    QString fileName; // named in a failure to read it
 
     void NoticeEnd()
     {
@@ -389,6 +396,7 @@ void TMediaPlayer::Open(TMusicAhead *ahead)
     if (loaded.error)
         std::rethrow_exception(loaded.error);
     m_device = std::make_unique<Device>(std::move(loaded.file), std::move(loaded.track));
+    m_device->fileName = m_fileName;
 }
 
 // A device whose opening or decoder failed is closed, and the failure raised.

@@ -335,7 +335,7 @@ TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head)
 
 namespace {
 
-QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteArray &midi)
+QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteArray &midi, int &readError)
 {
     const qint64 size = file.size();
     switch (kind) {
@@ -348,10 +348,9 @@ QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteAr
     case TMusicKind::Midi: {
         if (size > kMaxMidiBytes)
             return "MIDI file too large (" + QByteArray::number(size) + " bytes)";
-        int error = 0;
-        midi = ReadFileBytes(file.fileName(), kMaxMidiBytes, error);
-        if (error != 0)
-            return SystemErrorText(error);
+        midi = ReadFileBytes(file.fileName(), kMaxMidiBytes, readError);
+        if (readError != 0)
+            return SystemErrorText(readError);
         if (!LooksLikeMidi(midi))
             return "Not a valid MIDI file";
         return {};
@@ -382,13 +381,15 @@ TMusicCheck CheckMusicFile(const QString &fileName)
         check.Refused = "The specified file cannot be opened";
         return check;
     }
-    const QByteArray head = file.read(kHeadBytes);
-    if (file.error() != QFileDevice::NoError) {
-        check.Refused = file.errorString().toLocal8Bit();
+    int error = 0;
+    const QByteArray head = ReadFileBytes(fileName, kHeadBytes, error);
+    if (error != 0) {
+        check.ReadError = error;
+        check.Refused = SystemErrorText(error);
         return check;
     }
     check.Kind = MusicKindOf(fileName, head);
-    check.Refused = refusal(file, check.Kind, head, check.Midi);
+    check.Refused = refusal(file, check.Kind, head, check.Midi, check.ReadError);
     if (!check.Refused.isEmpty())
         check.Midi.clear();
     return check;

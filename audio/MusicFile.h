@@ -31,5 +31,6 @@ struct TMusicCheck
     QByteArray Refused; // empty when the file may be played; else the text of the failed open
     TMusicKind Kind = TMusicKind::Unknown; // the reader it is given
     QByteArray Midi; // a MIDI file's bytes, read whole to be checked: the ones to play
+    int ReadError = 0; // a read of the file that failed (errno; Refused says so too)
 };
 TMusicCheck CheckMusicFile(const QString &fileName);

@@ -26,6 +26,13 @@ bool fail(const TStreamSink &sink, std::string_view reason)
     return sink(DecodedStream::Fail(reason));
 }
 
+// What a failed read of the track is reported as: the player names the file (the decoder
+// has only its descriptor).
+std::string readFailure(int error)
+{
+    return std::string(DecodedStream::kReadFailure) + std::strerror(error);
+}
+
 // The whole file, up to the limit; empty with `error` set when it cannot be read.
 std::string readWhole(int fd, std::string &error)
 {
@@ -36,7 +43,7 @@ std::string readWhole(int fd, std::string &error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = std::strerror(errno);
+            error = readFailure(errno);
             return {};
         }
         if (n == 0)
@@ -64,14 +71,70 @@ bool sendFrames(const TStreamSink &sink, const short *samples, std::size_t frame
     return sink(DecodedStream::Pcm(stereo.data(), stereo.size()));
 }
 
+// The track as the sound file library reads it: its own reads of the file, so that one that
+// fails (a sector of a disc that cannot be read) is known as such; some of the library's
+// readers take a failed read for the end of the file.
+struct TTrackIo
+{
+    int fd = -1;
+    sf_count_t at = 0;
+    int error = 0; // the first read that failed, errno
+};
+
+sf_count_t trackLength(void *handle)
+{
+    struct stat st{};
+    return fstat(static_cast<TTrackIo *>(handle)->fd, &st) == 0 ? sf_count_t(st.st_size) : -1;
+}
+
+sf_count_t trackSeek(sf_count_t offset, int whence, void *handle)
+{
+    auto *io = static_cast<TTrackIo *>(handle);
+    const sf_count_t base = whence == SEEK_CUR ? io->at : whence == SEEK_END ? trackLength(handle) : 0;
+    if (base < 0 || base + offset < 0)
+        return -1;
+    io->at = base + offset;
+    return io->at;
+}
+
+sf_count_t trackRead(void *to, sf_count_t count, void *handle)
+{
+    auto *io = static_cast<TTrackIo *>(handle);
+    sf_count_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(io->fd, static_cast<char *>(to) + done, std::size_t(count - done), off_t(io->at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && io->error == 0)
+            io->error = errno;
+        if (n <= 0)
+            break;
+        io->at += n;
+        done += n;
+    }
+    return done;
+}
+
+sf_count_t trackWrite(const void *, sf_count_t, void *)
+{
+    return 0;
+}
+
+sf_count_t trackTell(void *handle)
+{
+    return static_cast<TTrackIo *>(handle)->at;
+}
+
 // WAVE, AIFF, VOC, Ogg Vorbis and Opus, FLAC, MP3: what the sound file library reads, read as
 // it plays rather than whole.
 bool decodeSampled(const TDecodeRequest &request, const TStreamSink &sink)
 {
     SF_INFO info{};
-    SNDFILE *file = sf_open_fd(request.TrackFd, SFM_READ, &info, 0);
+    TTrackIo io{request.TrackFd, 0, 0};
+    SF_VIRTUAL_IO calls{trackLength, trackSeek, trackRead, trackWrite, trackTell};
+    SNDFILE *file = sf_open_virtual(&calls, SFM_READ, &info, &io);
     if (!file)
-        return fail(sink, sf_strerror(nullptr));
+        return fail(sink, io.error != 0 ? readFailure(io.error) : std::string(sf_strerror(nullptr)));
     const std::unique_ptr<SNDFILE, decltype(&sf_close)> closer(file, &sf_close);
     if (info.channels < 1 || info.channels > 8)
         return fail(sink, "Unsupported number of channels: " + std::to_string(info.channels));
@@ -86,6 +149,8 @@ bool decodeSampled(const TDecodeRequest &request, const TStreamSink &sink)
     bool sounded = false;
     for (;;) {
         const sf_count_t got = sf_readf_short(file, block.data(), sf_count_t(kBlockFrames));
+        if (io.error != 0)
+            return fail(sink, readFailure(io.error));
         if (got < 0 || (got == 0 && sf_error(file) != SF_ERR_NO_ERROR)) {
             // A file that cannot be read fails, with the system's reason; one whose sound
             // stops being decodable after some has played (garbage after a track's last

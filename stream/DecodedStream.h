@@ -28,6 +28,10 @@ inline constexpr char kSampled[] = "sampled"; // read by the sound file library
 inline constexpr char kMidi[] = "midi";       // rendered by the synthesizer
 inline constexpr char kModule[] = "module";   // played by the tracker-module library
 
+// How a failure's reason begins when the track's file could not be read (the system's words
+// follow); the player, which knows the file's name, puts it in.
+inline constexpr char kReadFailure[] = "Cannot read file: ";
+
 std::string Head(std::uint32_t rate, std::uint32_t channels, std::int64_t frames);
 std::string Pcm(const std::int16_t *samples, std::size_t count);
 std::string End();
