@@ -11,6 +11,7 @@
 #include "core/Paths.h"
 #include "system/MappedPages.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
@@ -95,7 +96,8 @@ int VornelleMain(int argc, char **argv)
         });
     }
     // For measurements of the window's responsiveness: every pause of its event loop of
-    // 10 ms or more, appended to the file as "<ms since start> <pause in ms>".
+    // 10 ms or more, appended to the file as "<end of the pause, ms since the epoch> <pause
+    // in ms>".
     const QString gaps = qEnvironmentVariable("VORNELLE_LOOP_GAPS");
     QTimer heartbeat;
     QElapsedTimer sinceStart;
@@ -109,7 +111,8 @@ int VornelleMain(int argc, char **argv)
             QObject::connect(&heartbeat, &QTimer::timeout, [&] {
                 const qint64 now = sinceStart.elapsed();
                 if (const qint64 pause = now - lastBeat - kHeartbeatMs; pause >= 10)
-                    gapLog->write(QByteArray::number(now) + ' ' + QByteArray::number(pause) + '\n');
+                    gapLog->write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' '
+                                  + QByteArray::number(pause) + '\n');
                 lastBeat = now;
             });
             sinceStart.start();
