@@ -128,6 +128,7 @@ def player_window(pid):
 
 
 def check_buttons(window, disc):
+    """Checks the push buttons against the skin's; gives the command of each name."""
     expected = skin_buttons(disc)
     if not expected:
         fail(f"the disc's skin ({disc}/Dane/Skin.vnls) has no buttons to look for")
@@ -142,7 +143,7 @@ def check_buttons(window, disc):
         if not {pyatspi.STATE_SHOWING, pyatspi.STATE_ENABLED} <= states(button):
             fail(f"button {describe(button)} is not shown as enabled")
     print(f"{len(buttons)} push buttons with Press: {', '.join(b.name for b in buttons)}")
-    return {name: command for name, command in expected}, buttons
+    return {name: command for name, command in expected}
 
 
 def check_decorations(window):
@@ -252,7 +253,7 @@ def press(window, names, command):
 def main():
     mode, pid, disc = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     window = player_window(pid)
-    names, _ = check_buttons(window, disc)
+    names = check_buttons(window, disc)
     if mode == "buttons":
         press(window, names, CMD_CLOSE)
         return
