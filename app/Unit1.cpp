@@ -17,6 +17,7 @@
 #include "desktop/U_Blend.h"
 #include "ui_Unit1.h"
 
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QLabel>
 #include <QMenu>
@@ -34,10 +35,24 @@
 
 TForm1 *Form1 = nullptr;
 
+namespace {
+
+// The main window is a window to screen readers, as a framed one would be, not a pane.
+QAccessibleInterface *accessibleMainWindow(const QString &, QObject *object)
+{
+    if (auto *form = qobject_cast<TForm1 *>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 TForm1::TForm1(const QString &rootDir, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , m_ui(std::make_unique<Ui::TForm1>())
 {
+    static const bool told = (QAccessible::installFactory(accessibleMainWindow), true);
+    Q_UNUSED(told);
     m_rootDir = IncludeTrailingPathDelimiter(rootDir);
     Form1 = this;
     m_ahead = std::make_unique<TStartAhead>(m_rootDir);

@@ -124,6 +124,8 @@ def player_window(pid):
     if not windows or len(windows) != 1:
         fail(f"the player's application shows {len(windows or [])} windows, not its one main window: "
              f"{[describe(w) for w in children(app)]}")
+    if windows[0].getRole() not in (pyatspi.ROLE_WINDOW, pyatspi.ROLE_FRAME):
+        fail(f"the main window is not a window to the reader: {describe(windows[0])}")
     return windows[0]
 
 
