@@ -3,6 +3,7 @@
 #include "author/DiscCheck.h"
 #include "author/NewDisc.h"
 #include "author/Pack.h"
+#include "author/Preview.h"
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
 #include "content/ContentObserver.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSaveFile>
 
 #include <vector>
@@ -135,6 +135,13 @@ int TDiscTool::build(QStringList args)
         return 1;
     }
     TProblems problems;
+    const bool ok = BuildDisc(sources, disc, problems);
+    m_o.err += problems.Text();
+    return ok ? 0 : 1;
+}
+
+bool BuildDisc(const QString &sources, const QString &disc, TProblems &problems)
+{
     std::vector<std::pair<QString, QByteArray>> out;
     bool ok = true;
     for (const TContentPart &p : kContentParts) {
@@ -193,54 +200,41 @@ int TDiscTool::build(QStringList args)
             }
         }
     }
-    m_o.err += problems.Text();
-    return ok ? 0 : 1;
+    return ok;
 }
 
 int TDiscTool::preview(QStringList args)
 {
     QMap<QString, QString> values;
-    options(args, {}, {}, values);
+    const QStringList given = options(args, {QStringLiteral("--watch"), QStringLiteral("--boxes")}, {QStringLiteral("--sources")}, values);
     if (args.size() != 1)
         throw TUsage{QStringLiteral("preview takes one disc folder")};
-    const QString disc = QDir(args[0]).absolutePath();
-    if (!QFileInfo(contentPath(disc, kMenuFileName)).isFile() || !QFileInfo(contentPath(disc, kSkinFileName)).isFile()) {
+    TPreviewOptions o;
+    o.Label = args[0];
+    o.Disc = QDir(args[0]).absolutePath();
+    o.Watch = given.contains(QLatin1String("--watch"));
+    o.Boxes = given.contains(QLatin1String("--boxes"));
+    if (values.contains(QStringLiteral("--sources")) && !o.Watch)
+        throw TUsage{QStringLiteral("--sources goes with --watch")};
+    if (!QFileInfo(contentPath(o.Disc, kMenuFileName)).isFile() || !QFileInfo(contentPath(o.Disc, kSkinFileName)).isFile()) {
         fail(args[0], QStringLiteral("has no Dane/Menu.vnlm and Dane/Skin.vnls: it is not a disc"));
         return 1;
     }
-    const QString player = FindPlayer();
-    if (player.isEmpty()) {
+    if (o.Watch) {
+        // The sources beside the disc's content, as new makes them, unless named.
+        const QString sources = values.value(QStringLiteral("--sources"), QDir(o.Disc).filePath(QStringLiteral("src")));
+        if (!QFileInfo(sources).isDir()) {
+            fail(sources, QStringLiteral("is not a folder: --watch builds the disc from its sources (--sources FOLDER names them)"));
+            return 1;
+        }
+        o.Sources = QDir(sources).absolutePath();
+    }
+    o.Player = FindPlayer();
+    if (o.Player.isEmpty()) {
         fail(QString(), QStringLiteral("the player (vornelle) is not found: set VORNELLE_PLAYER to it"));
         return 1;
     }
-    // What the player would meet is said first (the music is not decoded: that is check's
-    // longer work); the player starts all the same, to show the rest.
-    {
-        TCheckOptions opts;
-        opts.DecodeMusic = false;
-        TDiscSummary summary;
-        const TProblems problems = CheckDisc(disc, opts, summary);
-        m_o.SayNow(problems.Text() + QDir::cleanPath(args[0]).toUtf8() + ": " + summary.Text(problems).toUtf8() + '\n');
-    }
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORNELLE_ROOT"), disc);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    process.setProgram(player);
-    process.setArguments({});
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        fail(player, QStringLiteral("cannot be started: %1").arg(process.errorString()));
-        return 1;
-    }
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit) {
-        fail(player, QStringLiteral("ended abnormally: %1").arg(process.errorString()));
-        return 1;
-    }
-    return process.exitCode() == 0 ? 0 : 1;
+    return RunPreview(o, m_o);
 }
 
 int TDiscTool::pack(QStringList args)
