@@ -54,7 +54,7 @@ settled_shot() {
 
 # A pixel of a picture as #rrggbb.
 px() {
-  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n '2s/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
+  convert "$1" +repage -crop "1x1+$2+$3" -depth 8 txt:- | sed -n '2s/.*\(#[0-9A-Fa-f]\{6\}\).*/\1/p' | tr 'A-F' 'a-f'
 }
 
 # Clicks the sample skin's close button (28 x 28 at 586,22) of window $1.
@@ -70,7 +70,7 @@ tool_ended() { ! kill -0 "$TOOL_PID" 2>/dev/null; }
 start_tool preview --watch "$disc"
 read -r pid1 win1 < <(preview_player) || fail "no window; log: $(cat "$WORK/tool.log")"
 wait_for 50 opaque "$win1" || fail "main window did not fade in"
-grep -q "items in" "$WORK/tool.log" || fail "no check before the window: $(cat "$WORK/tool.log")"
+grep -qF "item(s) in" "$WORK/tool.log" || fail "no check before the window: $(cat "$WORK/tool.log")"
 geometry "$win1"
 centred="$WX,$WY"
 xdotool windowmove "$win1" 120 90
