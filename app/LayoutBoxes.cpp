@@ -8,6 +8,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kBoxColour(255, 216, 0);
@@ -60,8 +62,17 @@ void TLayoutBoxes::paintEvent(QPaintEvent *)
         p.setPen(QPen(m.colour, 0));
         p.setBrush(Qt::NoBrush);
         p.drawRect(m.rect.adjusted(0, 0, -1, -1));
-        const QRect text = metrics.boundingRect(m.label).adjusted(-2, 0, 2, 0);
-        const QRect label(m.rect.topLeft() + QPoint(1, 1), text.size());
+    }
+    // Each name inside its box's top-left corner, moved down a line at a time while it would
+    // cover a name before it: buttons side by side are narrower than their names.
+    std::vector<QRect> taken;
+    for (const TBoxMark &m : m_marks) {
+        if (m.rect.isEmpty())
+            continue;
+        QRect label(m.rect.topLeft() + QPoint(1, 1), metrics.boundingRect(m.label).adjusted(-2, 0, 2, 0).size());
+        while (std::any_of(taken.begin(), taken.end(), [&](const QRect &t) { return t.intersects(label); }))
+            label.translate(0, label.height());
+        taken.push_back(label);
         p.fillRect(label, QColor(0, 0, 0, 190));
         p.setPen(m.colour);
         p.drawText(label, Qt::AlignCenter, m.label);
