@@ -124,8 +124,10 @@ private:
             return;
         }
         m_output.SayNow(problems.Text() + QDir::cleanPath(m_o.Label).toUtf8() + ": built from "
-                        + QDir::cleanPath(m_o.Sources).toUtf8() + '\n' + checkText(m_o));
+                        + QDir::cleanPath(m_o.Sources).toUtf8() + '\n');
+        // The window first: the check reads every picture, and the player starts meanwhile.
         restartPlayer();
+        m_output.SayNow(checkText(m_o));
     }
 
     void watch()
