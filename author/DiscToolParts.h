@@ -16,11 +16,6 @@ struct TUsage
     QString message;
 };
 
-// Builds the sources folder's menu.txt and skin.txt (either or both) into the disc's content
-// files, both written only once both are whole. What is wrong goes to problems; false when
-// nothing was written.
-bool BuildDisc(const QString &sources, const QString &disc, TProblems &problems);
-
 // The help text of --help.
 extern const char kDiscToolHelp[];
 

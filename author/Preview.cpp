@@ -1,7 +1,8 @@
 #include "author/Preview.h"
 
+#include "author/DiscBuild.h"
 #include "author/DiscCheck.h"
-#include "author/DiscToolParts.h"
+#include "author/Sources.h"
 #include "content/ContentFormat.h"
 #include "core/Paths.h"
 
@@ -76,9 +77,9 @@ void setUpPlayer(QProcess &process, const TPreviewOptions &o, const QString &pla
 class TPreviewWatch final : public QObject
 {
 public:
-    TPreviewWatch(const TPreviewOptions &o, TToolOutput &output, const QString &placeFile)
+    TPreviewWatch(const TPreviewOptions &o, const std::function<void(const QByteArray &)> &say, const QString &placeFile)
         : m_o(o)
-        , m_output(output)
+        , m_say(say)
         , m_placeFile(placeFile)
     {
         m_skinFolder = TContentPath(DataFolderPath(QDir(o.Disc).absolutePath() + QLatin1Char('/')) + QLatin1String(kSkinFolder)).Local();
@@ -118,16 +119,16 @@ private:
         m_seen = std::move(now);
         TProblems problems;
         if (!BuildDisc(m_o.Sources, m_o.Disc, problems)) {
-            m_output.SayNow(problems.Text()
+            m_say(problems.Text()
                             + errorLine(QDir::cleanPath(m_o.Sources),
                                         QStringLiteral("the build failed; the window shows the disc as it was")));
             return;
         }
-        m_output.SayNow(problems.Text() + QDir::cleanPath(m_o.Label).toUtf8() + ": built from "
+        m_say(problems.Text() + QDir::cleanPath(m_o.Label).toUtf8() + ": built from "
                         + QDir::cleanPath(m_o.Sources).toUtf8() + '\n');
         // The window first: the check reads every picture, and the player starts meanwhile.
         restartPlayer();
-        m_output.SayNow(checkText(m_o));
+        m_say(checkText(m_o));
     }
 
     void watch()
@@ -174,7 +175,7 @@ private:
         m_player.start();
         if (m_player.waitForStarted(-1))
             return true;
-        m_output.SayNow(errorLine(m_o.Player, QStringLiteral("cannot be started: %1").arg(m_player.errorString())));
+        m_say(errorLine(m_o.Player, QStringLiteral("cannot be started: %1").arg(m_player.errorString())));
         return false;
     }
 
@@ -198,7 +199,7 @@ private:
         if (m_restarting)
             return;
         if (status != QProcess::NormalExit) {
-            m_output.SayNow(errorLine(m_o.Player, QStringLiteral("ended abnormally: %1").arg(m_player.errorString())));
+            m_say(errorLine(m_o.Player, QStringLiteral("ended abnormally: %1").arg(m_player.errorString())));
             m_loop.exit(1);
             return;
         }
@@ -206,7 +207,7 @@ private:
     }
 
     const TPreviewOptions &m_o;
-    TToolOutput &m_output;
+    const std::function<void(const QByteArray &)> &m_say;
     QString m_placeFile;
     QString m_skinFolder;
     QFileSystemWatcher m_watcher;
@@ -219,30 +220,30 @@ private:
 
 } // namespace
 
-int RunPreview(const TPreviewOptions &o, TToolOutput &output)
+int RunPreview(const TPreviewOptions &o, const std::function<void(const QByteArray &)> &say)
 {
     // The player starts all the same, mistakes or not, to show the rest.
-    output.SayNow(checkText(o));
+    say(checkText(o));
     if (o.Watch) {
         // The window's place between the players of one preview.
         QTemporaryDir places;
         if (!places.isValid()) {
-            output.SayNow(errorLine(QString(), QStringLiteral("cannot make a temporary folder: %1").arg(places.errorString())));
+            say(errorLine(QString(), QStringLiteral("cannot make a temporary folder: %1").arg(places.errorString())));
             return 1;
         }
-        TPreviewWatch watch(o, output, places.filePath(QStringLiteral("place")));
+        TPreviewWatch watch(o, say, places.filePath(QStringLiteral("place")));
         return watch.Run();
     }
     QProcess process;
     setUpPlayer(process, o, QString());
     process.start();
     if (!process.waitForStarted(-1)) {
-        output.SayNow(errorLine(o.Player, QStringLiteral("cannot be started: %1").arg(process.errorString())));
+        say(errorLine(o.Player, QStringLiteral("cannot be started: %1").arg(process.errorString())));
         return 1;
     }
     process.waitForFinished(-1);
     if (process.exitStatus() != QProcess::NormalExit) {
-        output.SayNow(errorLine(o.Player, QStringLiteral("ended abnormally: %1").arg(process.errorString())));
+        say(errorLine(o.Player, QStringLiteral("ended abnormally: %1").arg(process.errorString())));
         return 1;
     }
     return process.exitCode() == 0 ? 0 : 1;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-struct TToolOutput;
+#include <functional>
 
 // What preview is asked to do.
 struct TPreviewOptions
@@ -19,6 +20,6 @@ struct TPreviewOptions
 // With Watch, every change to the sources or to a picture of the skin (after a burst of
 // changes has settled) builds the content files again, checks the disc and says what it
 // found, and starts the player anew where the author left its window; a build that fails is
-// said and leaves the window as it was. Returns the exit status: the player's (0 or 1), or 1
-// when it could not be started.
-int RunPreview(const TPreviewOptions &options, TToolOutput &output);
+// said and leaves the window as it was. What there is to say goes to say at once. Returns the
+// exit status: the player's (0 or 1), or 1 when it could not be started.
+int RunPreview(const TPreviewOptions &options, const std::function<void(const QByteArray &)> &say);
