@@ -33,6 +33,8 @@ public:
     TLayoutBoxes(QWidget *window, std::vector<TBoxMark> marks, const QRegion &outline);
 
     const std::vector<TBoxMark> &Marks() const { return m_marks; }
+    // The outline's edge as drawn; null when the window has no outline from a mask.
+    const QImage &OutlineEdge() const { return m_outlineEdge; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

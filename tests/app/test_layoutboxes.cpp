@@ -1,3 +1,4 @@
+#include "ContentBytes.h"
 #include "DiscFixture.h"
 #include "FormParts.h"
 #include "TestMain.h"
@@ -114,6 +115,50 @@ private slots:
                 top = w;
         }
         QCOMPARE(top, boxes);
+    }
+
+    // The mask's outline is drawn where the window takes its outline from the mask (corner
+    // -1), along the edge of the outline the window wears; a rounded window has none.
+    void maskOutline_data()
+    {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("from the mask") << -1 << true;
+        QTest::newRow("rounded") << 40 << false;
+        QTest::newRow("square") << 0 << false;
+    }
+    void maskOutline()
+    {
+        QFETCH(int, corner);
+        QFETCH(bool, drawn);
+        DiscFixture disc;
+        disc.ReplaceLine(QStringLiteral("Dane/Skin.vnls"), 0, ContentBytes::Numbers({corner, 300, 400}));
+        Application().ClearTerminate();
+        TForm1 form(disc.Root());
+        QCOMPARE(form.Skin().Tlo().Corner, corner);
+        qputenv("VORNELLE_BOXES", "1");
+        ShowLayoutBoxes(&form, form.Skin());
+        qunsetenv("VORNELLE_BOXES");
+        auto *boxes = form.findChild<TLayoutBoxes *>();
+        QVERIFY(boxes);
+        QCOMPARE(!boxes->OutlineEdge().isNull(), drawn);
+        if (!drawn)
+            return;
+        const QRegion outline = form.mask();
+        QVERIFY(!outline.isEmpty());
+        QVERIFY2(outline != QRegion(form.rect()), "the fixture's mask cuts nothing away");
+        int edge = 0;
+        for (int y = 0; y < form.height(); ++y) {
+            for (int x = 0; x < form.width(); ++x) {
+                if (qAlpha(boxes->OutlineEdge().pixel(x, y)) == 0)
+                    continue;
+                QVERIFY(outline.contains(QPoint(x, y)));
+                ++edge;
+            }
+        }
+        // A line round the shape, not the shape filled.
+        QVERIFY(edge > 0);
+        QVERIFY(edge < outline.boundingRect().width() * outline.boundingRect().height() / 4);
     }
 
     void windowPlace_data()
