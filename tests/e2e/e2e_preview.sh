@@ -108,12 +108,18 @@ kill -0 "$pid2" 2>/dev/null || fail "the player ended with the broken source"
 [ "$(children_named "$TOOL_PID" vornelle)" = "$pid2" ] || fail "another player started for a broken source"
 echo "broken source said, window kept"
 
-# Mended: the window comes back again, at the place it was left.
-sed -i '$d' "$disc/src/menu.txt"
+# Mended, written in two steps as a save may be (first broken otherwise, at once the whole
+# file): one build, of the file as it ends up; the window comes back at the place it was left.
+sed '$d' "$disc/src/menu.txt" >"$WORK/mended.txt"
+echo "nonsense-record 2" >>"$disc/src/menu.txt"
+sleep 0.05
+cat "$WORK/mended.txt" >"$disc/src/menu.txt"
 read -r pid3 win3 < <(preview_player "$pid2") || fail "no window after the source was mended; log: $(cat "$WORK/tool.log")"
 wait_for 50 opaque "$win3" || fail "the mended window did not fade in"
 geometry "$win3"
 [ "$WX,$WY" = "$place" ] || fail "the mended window is at $WX,$WY, not $place"
+[ "$(grep -c "the build failed" "$WORK/tool.log")" = 1 ] \
+  || fail "a half-written source was built: $(cat "$WORK/tool.log")"
 
 # Closed by the author: the tool ends with it, and starts no other.
 click_close "$win3"
