@@ -17,7 +17,7 @@ cp "$DEMO_SOURCES/menu.txt" "$DEMO_SOURCES/skin.txt" "$disc/src/"
 preview_player() {
   local pid w
   for _ in $(seq 1 100); do
-    pid=$(children_named "$TOOL_PID" vornelle | head -n1)
+    pid=$(children_named "$TOOL_PID" vornelle 2>/dev/null | head -n1)
     if [ -n "$pid" ] && [ "$pid" != "${1:-}" ]; then
       w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)
       [ -n "$w" ] && { echo "$pid $w"; return 0; }
@@ -105,7 +105,7 @@ said() { grep -q "menu.txt:$line:.*error:" "$WORK/tool.log" && grep -q "the buil
 wait_for 100 said || fail "the broken source was not said; log: $(cat "$WORK/tool.log")"
 viewable "$win2" || fail "the window went with the broken source"
 kill -0 "$pid2" 2>/dev/null || fail "the player ended with the broken source"
-[ "$(children_named "$TOOL_PID" vornelle)" = "$pid2" ] || fail "another player started for a broken source"
+[ "$(children_named "$TOOL_PID" vornelle 2>/dev/null)" = "$pid2" ] || fail "another player started for a broken source"
 echo "broken source said, window kept"
 
 # Mended, written in two steps as a save may be (first broken otherwise, at once the whole
