@@ -71,16 +71,18 @@ void setUpPlayer(QProcess &process, const TPreviewOptions &o, const QString &pla
     });
 }
 
-// The files whose change rebuilds the disc: the two sources and every file of the skin's
-// folder (its pictures); the folders are watched too, since editors replace a file by
-// renaming another over it, which a watch on the file alone does not follow.
+// preview --watch: the player, started anew whenever what the disc is built from changes.
+// That is the two sources and every file of the skin's folder (its pictures); the folders are
+// watched too, since editors replace a file by renaming another over it, which a watch on the
+// file alone does not follow.
 class TPreviewWatch final : public QObject
 {
+    Q_DISABLE_COPY_MOVE(TPreviewWatch)
+
 public:
     TPreviewWatch(const TPreviewOptions &o, const std::function<void(const QByteArray &)> &say, const QString &placeFile)
         : m_o(o)
         , m_say(say)
-        , m_placeFile(placeFile)
     {
         m_skinFolder = TContentPath(DataFolderPath(QDir(o.Disc).absolutePath() + QLatin1Char('/')) + QLatin1String(kSkinFolder)).Local();
         m_settle.setSingleShot(true);
@@ -120,28 +122,32 @@ private:
         TProblems problems;
         if (!BuildDisc(m_o.Sources, m_o.Disc, problems)) {
             m_say(problems.Text()
-                            + errorLine(QDir::cleanPath(m_o.Sources),
-                                        QStringLiteral("the build failed; the window shows the disc as it was")));
+                  + errorLine(QDir::cleanPath(m_o.Sources), QStringLiteral("the build failed; the window shows the disc as it was")));
             return;
         }
-        m_say(problems.Text() + QDir::cleanPath(m_o.Label).toUtf8() + ": built from "
-                        + QDir::cleanPath(m_o.Sources).toUtf8() + '\n');
+        m_say(problems.Text() + QDir::cleanPath(m_o.Label).toUtf8() + ": built from " + QDir::cleanPath(m_o.Sources).toUtf8() + '\n');
         // The window first: the check reads every picture, and the player starts meanwhile.
         restartPlayer();
         m_say(checkText(m_o));
     }
 
-    void watch()
+    // The sources and the skin's pictures, as they are now.
+    QStringList files() const
     {
-        QStringList paths{m_o.Sources, m_skinFolder};
+        QStringList paths;
         for (const char *name : {kMenuSourceName, kSkinSourceName})
             paths << QDir(m_o.Sources).filePath(QLatin1String(name));
         const QDir skin(m_skinFolder);
         for (const QString &name : skin.entryList(QDir::Files))
             paths << skin.filePath(name);
+        return paths;
+    }
+
+    void watch()
+    {
         const QStringList watched = m_watcher.files() + m_watcher.directories();
         QStringList added;
-        for (const QString &p : paths) {
+        for (const QString &p : QStringList{m_o.Sources, m_skinFolder} + files()) {
             if (!watched.contains(p) && QFileInfo::exists(p))
                 added << p;
         }
@@ -149,17 +155,11 @@ private:
             m_watcher.addPaths(added);
     }
 
-    // What the watched files hold, by their paths: a change is a change of bytes.
+    // What the files hold, by their paths: a change is a change of bytes.
     QMap<QString, QByteArray> contents() const
     {
         QMap<QString, QByteArray> sums;
-        QStringList paths;
-        for (const char *name : {kMenuSourceName, kSkinSourceName})
-            paths << QDir(m_o.Sources).filePath(QLatin1String(name));
-        const QDir skin(m_skinFolder);
-        for (const QString &name : skin.entryList(QDir::Files))
-            paths << skin.filePath(name);
-        for (const QString &p : paths) {
+        for (const QString &p : files()) {
             QFile f(p);
             QCryptographicHash hash(QCryptographicHash::Sha1);
             if (f.open(QIODevice::ReadOnly) && hash.addData(&f))
@@ -208,7 +208,6 @@ private:
 
     const TPreviewOptions &m_o;
     const std::function<void(const QByteArray &)> &m_say;
-    QString m_placeFile;
     QString m_skinFolder;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
