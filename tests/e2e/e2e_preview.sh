@@ -34,7 +34,7 @@ start_tool() {
   PIDS+=("$TOOL_PID")
 }
 
-# The screen's pixels of a window's part (width height x y, from the window's corner) once
+# The screen's pixels of a box of a window (width height x y, from the window's corner) once
 # two looks in a row agree (the window has faded in and drawn everything), into $1.
 settled_shot() {
   local out=$1 w=$2 wid=$3 hei=$4 x=$5 y=$6
