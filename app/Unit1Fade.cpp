@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Guarded.h"
+#include "app/WindowPlace.h"
 #include "app/WindowSkin.h"
 
 #include "desktop/Desktop.h"
@@ -34,7 +35,10 @@ void TForm1::setVisible(bool visible)
         // placed later, the toolkit may keep the place the window was made at, and what the
         // pointer's drags and the popups are measured from would be off.
         m_placed = true;
-        CenterOnDesktop(this);
+        if (const std::optional<QPoint> kept = KeptWindowPlace())
+            move(*kept);
+        else
+            CenterOnDesktop(this);
     }
     QWidget::setVisible(visible);
     if (visible && m_skin->DeviceOutline())

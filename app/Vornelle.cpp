@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 
 #include "app/Guarded.h"
+#include "app/LayoutBoxes.h"
+#include "app/WindowPlace.h"
+#include "app/WindowSkin.h"
 
 #include "forms/U_Info.h"
 #include "forms/Unit2.h"
@@ -119,6 +122,10 @@ int VornelleMain(int argc, char **argv)
             heartbeat.start();
         }
     }
+    // Asked by the author's tool's preview: the window where the author left it last run,
+    // and the skin's boxes drawn over it.
+    KeepWindowPlace(form1.get());
+    ShowLayoutBoxes(form1.get(), form1->Skin());
     form1->show();
     const int code = app.exec();
     // A read that has not come back (a drive that hangs) keeps no thread of it from the end:

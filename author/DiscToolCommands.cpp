@@ -1,57 +1,23 @@
 #include "author/DiscToolParts.h"
 
+#include "author/DiscBuild.h"
 #include "author/DiscCheck.h"
 #include "author/NewDisc.h"
 #include "author/Pack.h"
+#include "author/Preview.h"
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
-#include "content/ContentObserver.h"
-#include "content/MenuFile.h"
-#include "content/SkinFile.h"
-#include "content/Ansi.h"
 #include "core/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSaveFile>
 
 #include <vector>
 
 // The tool's commands: new, check, dump, build, preview, pack.
-
-namespace {
-
-// The local name of a content file of a disc, as the player finds it (letter case ignored).
-QString contentPath(const QString &disc, const char *name)
-{
-    return TContentPath(DataFolderPath(QDir(disc).absolutePath() + QLatin1Char('/')) + QLatin1String(name)).Local();
-}
-
-// Content the player would stop at, found in a built file, as warnings at the source's lines.
-struct SourceMapper final : TContentObserver
-{
-    TProblems &problems;
-    QString source;
-    const std::vector<int> &lines;
-
-    SourceMapper(TProblems &p, QString s, const std::vector<int> &l)
-        : problems(p)
-        , source(std::move(s))
-        , lines(l)
-    {
-    }
-    void Error(int line, int, const QByteArray &message) override
-    {
-        const int at = line >= 1 && size_t(line) <= lines.size() ? lines[size_t(line - 1)] : 0;
-        problems.Warning(source, at, QStringLiteral("the player stops reading here: %1 (vornelle-disc check tells more)")
-                                         .arg(FromAnsi(message)));
-    }
-};
-
-} // namespace
 
 int TDiscTool::check(QStringList args)
 {
@@ -80,7 +46,7 @@ int TDiscTool::dump(QStringList args)
     const QString disc = args[0];
     std::vector<std::pair<QString, QByteArray>> written;
     for (const TContentPart &p : kContentParts) {
-        const QString path = contentPath(disc, p.content);
+        const QString path = ContentFilePath(disc, p.content);
         QFile f(path);
         if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
             fail(QDir::cleanPath(disc + QLatin1Char('/') + QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(p.content)),
@@ -135,64 +101,7 @@ int TDiscTool::build(QStringList args)
         return 1;
     }
     TProblems problems;
-    std::vector<std::pair<QString, QByteArray>> out;
-    bool ok = true;
-    for (const TContentPart &p : kContentParts) {
-        const QString sourcePath = QDir(sources).filePath(QLatin1String(p.source));
-        if (!QFileInfo::exists(sourcePath))
-            continue;
-        QFile f(sourcePath);
-        if (!f.open(QIODevice::ReadOnly)) {
-            problems.Error(sourcePath, 0, QStringLiteral("cannot be read: %1").arg(f.errorString()));
-            ok = false;
-            continue;
-        }
-        QByteArray binary;
-        std::vector<int> lines;
-        if (!BuildContent(p.kind, f.readAll(), sourcePath, binary, problems, &lines)) {
-            ok = false;
-            continue;
-        }
-        SourceMapper mapper(problems, sourcePath, lines);
-        TContentFile file = TContentFile::FromBytes(binary);
-        if (p.kind == TContentKind::Menu) {
-            TMenuContent menu;
-            ParseMenu(file, menu, &mapper);
-        } else {
-            TSkinContent skin;
-            TNoFonts fonts;
-            ParseSkin(file, QStringLiteral("/"), skin, fonts, &mapper);
-        }
-        out.emplace_back(contentPath(disc, p.content), binary);
-    }
-    if (ok && out.empty()) {
-        problems.Error(sources, 0, QStringLiteral("holds neither %1 nor %2").arg(QLatin1String(kMenuSourceName), QLatin1String(kSkinSourceName)));
-        ok = false;
-    }
-    // A disc folder that is not there yet is made (below, with its data folder); something
-    // else of that name is not replaced.
-    if (ok && QFileInfo::exists(disc) && !QFileInfo(disc).isDir()) {
-        problems.Error(disc, 0, QStringLiteral("is not a folder"));
-        ok = false;
-    }
-    if (ok) {
-        const QString data = TContentPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder)).Local();
-        if (!QDir().mkpath(data)) {
-            problems.Error(data, 0, QStringLiteral("cannot make the folder"));
-            ok = false;
-        }
-    }
-    // Both files are written only once both are whole, each replacing the old one at once.
-    if (ok) {
-        for (const auto &[path, bytes] : out) {
-            QSaveFile f(path);
-            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-                problems.Error(path, 0, QStringLiteral("cannot be written: %1").arg(f.errorString()));
-                ok = false;
-                break;
-            }
-        }
-    }
+    const bool ok = BuildDisc(sources, disc, problems);
     m_o.err += problems.Text();
     return ok ? 0 : 1;
 }
@@ -200,47 +109,35 @@ int TDiscTool::build(QStringList args)
 int TDiscTool::preview(QStringList args)
 {
     QMap<QString, QString> values;
-    options(args, {}, {}, values);
+    const QStringList given = options(args, {QStringLiteral("--watch"), QStringLiteral("--boxes")}, {QStringLiteral("--sources")}, values);
     if (args.size() != 1)
         throw TUsage{QStringLiteral("preview takes one disc folder")};
-    const QString disc = QDir(args[0]).absolutePath();
-    if (!QFileInfo(contentPath(disc, kMenuFileName)).isFile() || !QFileInfo(contentPath(disc, kSkinFileName)).isFile()) {
+    TPreviewOptions o;
+    o.Label = args[0];
+    o.Disc = QDir(args[0]).absolutePath();
+    o.Watch = given.contains(QLatin1String("--watch"));
+    o.Boxes = given.contains(QLatin1String("--boxes"));
+    if (values.contains(QStringLiteral("--sources")) && !o.Watch)
+        throw TUsage{QStringLiteral("--sources goes with --watch")};
+    if (!QFileInfo(ContentFilePath(o.Disc, kMenuFileName)).isFile() || !QFileInfo(ContentFilePath(o.Disc, kSkinFileName)).isFile()) {
         fail(args[0], QStringLiteral("has no Dane/Menu.vnlm and Dane/Skin.vnls: it is not a disc"));
         return 1;
     }
-    const QString player = FindPlayer();
-    if (player.isEmpty()) {
+    if (o.Watch) {
+        // The sources beside the disc's content, as new makes them, unless named.
+        const QString sources = values.value(QStringLiteral("--sources"), QDir(o.Disc).filePath(QStringLiteral("src")));
+        if (!QFileInfo(sources).isDir()) {
+            fail(sources, QStringLiteral("is not a folder: --watch builds the disc from its sources (--sources FOLDER names them)"));
+            return 1;
+        }
+        o.Sources = QDir(sources).absolutePath();
+    }
+    o.Player = FindPlayer();
+    if (o.Player.isEmpty()) {
         fail(QString(), QStringLiteral("the player (vornelle) is not found: set VORNELLE_PLAYER to it"));
         return 1;
     }
-    // What the player would meet is said first (the music is not decoded: that is check's
-    // longer work); the player starts all the same, to show the rest.
-    {
-        TCheckOptions opts;
-        opts.DecodeMusic = false;
-        TDiscSummary summary;
-        const TProblems problems = CheckDisc(disc, opts, summary);
-        m_o.SayNow(problems.Text() + QDir::cleanPath(args[0]).toUtf8() + ": " + summary.Text(problems).toUtf8() + '\n');
-    }
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORNELLE_ROOT"), disc);
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    process.setProgram(player);
-    process.setArguments({});
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        fail(player, QStringLiteral("cannot be started: %1").arg(process.errorString()));
-        return 1;
-    }
-    process.waitForFinished(-1);
-    if (process.exitStatus() != QProcess::NormalExit) {
-        fail(player, QStringLiteral("ended abnormally: %1").arg(process.errorString()));
-        return 1;
-    }
-    return process.exitCode() == 0 ? 0 : 1;
+    return RunPreview(o, [this](const QByteArray &text) { m_o.SayNow(text); });
 }
 
 int TDiscTool::pack(QStringList args)

@@ -61,11 +61,22 @@ Commands:
         Windows-1250 is said once; letters written apart from their accents are put
         together, with a warning. DISC is made when it does not exist.
 
-  preview DISC
+  preview [--watch [--sources SOURCES]] [--boxes] DISC
         Checks DISC as check does (but for decoding the music) and prints what it found,
         then runs the player on DISC without copying it there, mistakes or not: the
         player is started with VORNELLE_ROOT=DISC (see below) and the tool waits until
-        it ends.
+        it ends (the player ends with the tool).
+        --watch builds DISC from SOURCES (default: DISC/src) whenever menu.txt, skin.txt
+        or a picture in DISC/Dane/Skin changes, once the files have been still for a
+        moment (an editor saves in several steps): as build does, then it checks DISC,
+        prints what it found and starts the player anew, its window where the author
+        left the last one. A build that fails is printed, and the window stays as it
+        was. Closing the window ends the tool.
+        --boxes has the player draw over its window the title, tree and description
+        boxes (yellow, named as in skin.txt) and every button's hit area (cyan, with
+        its number n, as in n_A.bmp and in check's messages, and its command), and, when
+        the window's outline comes from the mask (corner -1), that outline (pink). The
+        window works as ever beneath them.
 
   pack [--player PATH] [--decoder PATH] [--metafile PATH] [--launcher PATH] [--icon PICTURE]
        [--iso OUT.iso] DISC
@@ -150,6 +161,10 @@ Environment:
   VORNELLE_ROOT    read by the player: the disc's root folder in place of its own folder.
   VORNELLE_PLAYER  the player preview starts (default: vornelle beside this tool, then the
                    one it was built with).
+  VORNELLE_BOXES   read by the player: 1 draws the boxes as preview --boxes does.
+  VORNELLE_PLACE_FILE  read by the player: a file holding its window's place "X,Y", where
+                   the window shows instead of in the middle of the desktop; the player
+                   writes the place there whenever the window moves (preview --watch).
 
 Exit status: 0 done, 1 problems found or the work failed, 2 wrong usage.
 
@@ -157,6 +172,7 @@ A first disc:
   vornelle-disc new mydisc                # mydisc/src/menu.txt, mydisc/src/skin.txt
   $EDITOR mydisc/src/menu.txt
   vornelle-disc build mydisc/src mydisc && vornelle-disc preview mydisc
+  vornelle-disc preview --watch mydisc    # then edit and save: the window follows
 
 A round trip:
   vornelle-disc dump mydisc --to src      # src/menu.txt, src/skin.txt

@@ -282,6 +282,7 @@ private slots:
         QTest::newRow("missing disc") << QStringList{"check"} << 2 << "err" << "check takes one disc folder";
         QTest::newRow("option without value") << QStringList{"dump", "x", "--to"} << 2 << "err" << "--to needs a value";
         QTest::newRow("build needs two") << QStringList{"build", "x"} << 2 << "err" << "build takes a sources folder and a disc folder";
+        QTest::newRow("sources without watch") << QStringList{"preview", "--sources", "s", "x"} << 2 << "err" << "--sources goes with --watch";
         QTest::newRow("no such disc") << QStringList{"check", "/nonexistent/disc"} << 1 << "err" << "/nonexistent/disc: error: is not a folder";
     }
     void usage()
@@ -306,7 +307,7 @@ private slots:
         {
             QFile f(fake);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nprintf '%s|%s' \"$VORNELLE_ROOT\" \"$#\" > \"$RECORD\"\n");
+            f.write("#!/bin/sh\nprintf '%s|%s|%s' \"$VORNELLE_ROOT\" \"$#\" \"$VORNELLE_BOXES\" > \"$RECORD\"\n");
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         qputenv("VORNELLE_PLAYER", fake.toLocal8Bit());
@@ -315,7 +316,7 @@ private slots:
         const int status = RunDiscTool({QStringLiteral("preview"), disc.Root()}, out);
         qunsetenv("VORNELLE_PLAYER");
         QCOMPARE(status, 0);
-        QCOMPARE(QString::fromLocal8Bit(readAll(record)), QDir(disc.Root()).absolutePath() + QStringLiteral("|0"));
+        QCOMPARE(QString::fromLocal8Bit(readAll(record)), QDir(disc.Root()).absolutePath() + QStringLiteral("|0|"));
         // It checks first, and says what it found with the summary.
         const QByteArray summaryStart = QDir(disc.Root()).absolutePath().toUtf8() + ": ";
         QVERIFY2(out.err.contains(summaryStart) && out.err.endsWith(" warning(s)\n"), out.err.constData());
@@ -334,6 +335,23 @@ private slots:
         TToolOutput notDisc;
         QCOMPARE(RunDiscTool({QStringLiteral("preview"), tmp.path()}, notDisc), 1);
         QVERIFY(notDisc.err.contains("it is not a disc"));
+
+        // --boxes is asked of the player through its environment.
+        QFile::remove(record);
+        TToolOutput boxes;
+        qputenv("VORNELLE_PLAYER", fake.toLocal8Bit());
+        QCOMPARE(RunDiscTool({QStringLiteral("preview"), QStringLiteral("--boxes"), disc.Root()}, boxes), 0);
+        qunsetenv("VORNELLE_PLAYER");
+        QVERIFY(readAll(record).endsWith("|0|1"));
+
+        // --watch builds from the sources: without them nothing starts.
+        QFile::remove(record);
+        TToolOutput noSources;
+        qputenv("VORNELLE_PLAYER", fake.toLocal8Bit());
+        QCOMPARE(RunDiscTool({QStringLiteral("preview"), QStringLiteral("--watch"), disc.Root()}, noSources), 1);
+        qunsetenv("VORNELLE_PLAYER");
+        QVERIFY2(noSources.err.contains("src: error: is not a folder"), noSources.err.constData());
+        QVERIFY(!QFileInfo::exists(record));
     }
 };
 

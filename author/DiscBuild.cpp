@@ -1,0 +1,110 @@
+#include "author/DiscBuild.h"
+
+#include "author/Sources.h"
+#include "content/Ansi.h"
+#include "content/ContentFile.h"
+#include "content/ContentFormat.h"
+#include "content/ContentObserver.h"
+#include "content/MenuFile.h"
+#include "content/SkinFile.h"
+#include "core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace {
+
+// Content the player would stop at, found in a built file, as warnings at the source's lines.
+struct SourceMapper final : TContentObserver
+{
+    TProblems &problems;
+    QString source;
+    const std::vector<int> &lines;
+
+    SourceMapper(TProblems &p, QString s, const std::vector<int> &l)
+        : problems(p)
+        , source(std::move(s))
+        , lines(l)
+    {
+    }
+    void Error(int line, int, const QByteArray &message) override
+    {
+        const int at = line >= 1 && size_t(line) <= lines.size() ? lines[size_t(line - 1)] : 0;
+        problems.Warning(source, at, QStringLiteral("the player stops reading here: %1 (vornelle-disc check tells more)")
+                                         .arg(FromAnsi(message)));
+    }
+};
+
+} // namespace
+
+QString ContentFilePath(const QString &disc, const char *name)
+{
+    return TContentPath(DataFolderPath(QDir(disc).absolutePath() + QLatin1Char('/')) + QLatin1String(name)).Local();
+}
+
+bool BuildDisc(const QString &sources, const QString &disc, TProblems &problems)
+{
+    std::vector<std::pair<QString, QByteArray>> out;
+    bool ok = true;
+    for (const TContentPart &p : kContentParts) {
+        const QString sourcePath = QDir(sources).filePath(QLatin1String(p.source));
+        if (!QFileInfo::exists(sourcePath))
+            continue;
+        QFile f(sourcePath);
+        if (!f.open(QIODevice::ReadOnly)) {
+            problems.Error(sourcePath, 0, QStringLiteral("cannot be read: %1").arg(f.errorString()));
+            ok = false;
+            continue;
+        }
+        QByteArray binary;
+        std::vector<int> lines;
+        if (!BuildContent(p.kind, f.readAll(), sourcePath, binary, problems, &lines)) {
+            ok = false;
+            continue;
+        }
+        SourceMapper mapper(problems, sourcePath, lines);
+        TContentFile file = TContentFile::FromBytes(binary);
+        if (p.kind == TContentKind::Menu) {
+            TMenuContent menu;
+            ParseMenu(file, menu, &mapper);
+        } else {
+            TSkinContent skin;
+            TNoFonts fonts;
+            ParseSkin(file, QStringLiteral("/"), skin, fonts, &mapper);
+        }
+        out.emplace_back(ContentFilePath(disc, p.content), binary);
+    }
+    if (ok && out.empty()) {
+        problems.Error(sources, 0, QStringLiteral("holds neither %1 nor %2").arg(QLatin1String(kMenuSourceName), QLatin1String(kSkinSourceName)));
+        ok = false;
+    }
+    // A disc folder that is not there yet is made (below, with its data folder); something
+    // else of that name is not replaced.
+    if (ok && QFileInfo::exists(disc) && !QFileInfo(disc).isDir()) {
+        problems.Error(disc, 0, QStringLiteral("is not a folder"));
+        ok = false;
+    }
+    if (ok) {
+        const QString data = TContentPath(QDir(disc).absolutePath() + QLatin1Char('/') + QLatin1String(kDataFolder)).Local();
+        if (!QDir().mkpath(data)) {
+            problems.Error(data, 0, QStringLiteral("cannot make the folder"));
+            ok = false;
+        }
+    }
+    // Both files are written only once both are whole, each replacing the old one at once.
+    if (ok) {
+        for (const auto &[path, bytes] : out) {
+            QSaveFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+                problems.Error(path, 0, QStringLiteral("cannot be written: %1").arg(f.errorString()));
+                ok = false;
+                break;
+            }
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "author/Problems.h"
+
+#include <QString>
+
+// The build: a disc's content files from their readable sources (author/Sources.h), as
+// vornelle-disc build and preview --watch write them.
+
+// The local name of a content file of a disc (Dane/Menu.vnlm, ...), as the player finds it
+// (letter case ignored).
+QString ContentFilePath(const QString &disc, const char *name);
+
+// Builds the sources folder's menu.txt and skin.txt (either or both) into the disc's content
+// files, both written only once both are whole. What is wrong goes to problems; false when
+// nothing was written.
+bool BuildDisc(const QString &sources, const QString &disc, TProblems &problems);
