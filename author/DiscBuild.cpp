@@ -108,3 +108,51 @@ bool BuildDisc(const QString &sources, const QString &disc, TProblems &problems)
     }
     return ok;
 }
+
+TProblems AtSources(const TProblems &found, const QString &disc, const QString &sources)
+{
+    TProblems notes;
+    struct Moved
+    {
+        QString content; // the content file, absolute
+        QString source;  // its source as the author named it
+        std::vector<int> lines;
+    };
+    std::vector<Moved> moved;
+    for (const TContentPart &p : kContentParts) {
+        const QString sourcePath = QDir(sources).filePath(QLatin1String(p.source));
+        const QString contentPath = ContentFilePath(disc, p.content);
+        QFile source(sourcePath);
+        QFile content(contentPath);
+        if (!source.open(QIODevice::ReadOnly) || !content.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray binary;
+        std::vector<int> lines;
+        TProblems scratch;
+        if (!BuildContent(p.kind, source.readAll(), sourcePath, binary, scratch, &lines) || binary != content.readAll()) {
+            notes.Warning(QDir::cleanPath(sourcePath), 0,
+                          QStringLiteral("does not build to %1 (edited since the last build?): its findings are given at that file")
+                              .arg(QDir::cleanPath(contentPath)));
+            continue;
+        }
+        moved.push_back({QFileInfo(contentPath).absoluteFilePath(), QDir::cleanPath(sourcePath), std::move(lines)});
+    }
+    TProblems out;
+    out.Append(notes);
+    for (TProblem problem : found.All()) {
+        const QString absolute = problem.File.isEmpty() ? QString() : QFileInfo(problem.File).absoluteFilePath();
+        for (const Moved &m : moved) {
+            if (absolute != m.content || problem.Line < 1 || size_t(problem.Line) > m.lines.size())
+                continue;
+            problem.File = m.source;
+            problem.Line = m.lines[size_t(problem.Line - 1)];
+            problem.Column = 0;
+            break;
+        }
+        if (problem.Kind == TProblem::Severity::Error)
+            out.Error(problem.File, problem.Line, problem.Text, problem.Column);
+        else
+            out.Warning(problem.File, problem.Line, problem.Text, problem.Column);
+    }
+    return out;
+}

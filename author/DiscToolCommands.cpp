@@ -22,13 +22,16 @@
 int TDiscTool::check(QStringList args)
 {
     QMap<QString, QString> values;
-    const QStringList given = options(args, {QStringLiteral("--json"), QStringLiteral("--no-music")}, {}, values);
+    const QStringList given =
+        options(args, {QStringLiteral("--json"), QStringLiteral("--no-music")}, {QStringLiteral("--sources")}, values);
     if (args.size() != 1)
         throw TUsage{QStringLiteral("check takes one disc folder")};
     TCheckOptions opts;
     opts.DecodeMusic = !given.contains(QLatin1String("--no-music"));
     TDiscSummary summary;
-    const TProblems problems = CheckDisc(args[0], opts, summary);
+    TProblems problems = CheckDisc(args[0], opts, summary);
+    if (values.contains(QStringLiteral("--sources")))
+        problems = AtSources(problems, args[0], values[QStringLiteral("--sources")]);
     if (given.contains(QLatin1String("--json"))) {
         m_o.out += problems.Json(args[0], {{QStringLiteral("summary"), summary.Json()}});
     } else {

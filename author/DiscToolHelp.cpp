@@ -18,7 +18,7 @@ Commands:
         nothing. Edit the sources, then build DISC/src DISC. (src/ need not go on the
         burned disc.)
 
-  check [--json] [--no-music] DISC
+  check [--json] [--no-music] [--sources SOURCES] DISC
         Reads DISC as the player does and reports every problem at once, each as
         "file:line: error: text" or "file:line: warning: text" on standard error.
         Errors break the disc or what the player shows: a content field that does not
@@ -44,6 +44,10 @@ Commands:
         summary: items, levels, buttons, tracks, pictures, bytes).
         --no-music only checks that the music files exist. Music is decoded without
         any sound (the audio library's silent driver).
+        --sources SOURCES gives the findings in the content files at the lines of
+        SOURCES/menu.txt and SOURCES/skin.txt that they were built from (the record's
+        line); a source that no longer builds to its content file is said, and its
+        file's findings stay at the content file. preview --watch does the same.
         Exit status 0 without errors (warnings allowed), 1 with errors.
 
   dump [--to FOLDER] [--force] DISC

@@ -39,7 +39,9 @@ QByteArray checkText(const TPreviewOptions &o)
     TCheckOptions opts;
     opts.DecodeMusic = false;
     TDiscSummary summary;
-    const TProblems problems = CheckDisc(o.Disc, opts, summary);
+    TProblems problems = CheckDisc(o.Disc, opts, summary);
+    if (!o.Sources.isEmpty())
+        problems = AtSources(problems, o.Disc, o.Sources);
     return problems.Text() + QDir::cleanPath(o.Label).toUtf8() + ": " + summary.Text(problems).toUtf8() + '\n';
 }
 

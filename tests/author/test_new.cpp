@@ -25,6 +25,17 @@ QMap<QString, QByteArray> contents(const QString &folder)
     return all;
 }
 
+// The source's line (from 1) that starts with `start`; 0 when none does.
+int lineOf(const QByteArray &source, const QByteArray &start)
+{
+    const QList<QByteArray> lines = source.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(start))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 class TestNew : public QObject
@@ -99,6 +110,80 @@ private slots:
         }
         QCOMPARE(RunDiscTool({QStringLiteral("build"), m_disc + QStringLiteral("/src"), m_disc}, out), 0);
         QCOMPARE(contents(m_disc), before);
+    }
+
+    // check --sources gives a content file's findings at the source line of the record they
+    // come from; a source edited since the build is said, and its findings stay at the
+    // content file.
+    void findingsAtTheSources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QByteArray>("record"); // the line the finding must name
+        QTest::addColumn<bool>("built");
+        QTest::newRow("menu: a missing target") << "menu.txt" << QByteArray("    target Dokumenty\\Czytaj.txt")
+                                                << QByteArray("    target Dokumenty\\Brak.txt")
+                                                << QByteArray("item Czytaj mnie") << true;
+        QTest::newRow("skin: a command beyond 255") << "skin.txt" << QByteArray("    command 2\n")
+                                                    << QByteArray("    command 300\n") << QByteArray("button Zrzut")
+                                                    << true;
+        QTest::newRow("skin edited since the build") << "skin.txt" << QByteArray("    command 2\n")
+                                                     << QByteArray("    command 300\n") << QByteArray() << false;
+    }
+    void findingsAtTheSources()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QByteArray, record);
+        QFETCH(bool, built);
+        QTemporaryDir copy;
+        for (const auto &[name, bytes] : contents(m_disc).asKeyValueRange()) {
+            if (bytes == "<folder>")
+                QVERIFY(QDir().mkpath(copy.path() + name));
+            else
+                QVERIFY(QFile::copy(m_disc + name, copy.path() + name));
+        }
+        const QString sources = copy.filePath(QStringLiteral("src"));
+        const QString sourcePath = sources + QLatin1Char('/') + source;
+        QByteArray text = readAll(sourcePath);
+        QVERIFY2(text.contains(from), from.constData());
+        text.replace(from, to);
+        TToolOutput out;
+        if (built) {
+            QFile f(sourcePath);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
+            f.close();
+            QCOMPARE(RunDiscTool({QStringLiteral("build"), sources, copy.path()}, out), 0);
+        } else {
+            // The finding comes from the built files; the source is edited after the build.
+            const QString skinPath = sources + QStringLiteral("/skin.txt");
+            QFile f(skinPath);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
+            f.close();
+            QCOMPARE(RunDiscTool({QStringLiteral("build"), sources, copy.path()}, out), 0);
+            // A comment alone builds the same bytes; another command does not.
+            text.replace("    command 3\n", "    command 4\n");
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
+            f.close();
+        }
+        out = {};
+        QCOMPARE(RunDiscTool({QStringLiteral("check"), QStringLiteral("--no-music"), QStringLiteral("--sources"), sources,
+                              copy.path()},
+                             out),
+                 1);
+        const QString said = QString::fromUtf8(out.err);
+        if (built) {
+            const int line = lineOf(readAll(sourcePath), record);
+            QVERIFY(line > 0);
+            const QString at = QDir::cleanPath(sourcePath) + QStringLiteral(":%1: error: ").arg(line);
+            QVERIFY2(said.contains(at), qPrintable(at + QStringLiteral("\n") + said));
+            QVERIFY2(!said.contains(QStringLiteral("/Dane/")), qPrintable(said));
+        } else {
+            QVERIFY2(said.contains(QStringLiteral("skin.txt: warning: does not build to")), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("/Dane/Skin.vnls:")), qPrintable(said));
+        }
     }
 
     // A button for every command, and the items' script can run.
