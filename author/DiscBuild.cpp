@@ -14,28 +14,38 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <tuple>
 #include <vector>
 
 namespace {
 
-// Content the player would stop at, found in a built file, as warnings at the source's lines.
+// Content the player would stop at, found in a built file, as warnings at the source's lines:
+// the field's own line and column where the field was written, else its record's line.
 struct SourceMapper final : TContentObserver
 {
     TProblems &problems;
     QString source;
-    const std::vector<int> &lines;
+    const std::vector<TSourcePlace> &places;
 
-    SourceMapper(TProblems &p, QString s, const std::vector<int> &l)
+    SourceMapper(TProblems &p, QString s, const std::vector<TSourcePlace> &l)
         : problems(p)
         , source(std::move(s))
-        , lines(l)
+        , places(l)
     {
     }
-    void Error(int line, int, const QByteArray &message) override
+    void Error(int line, int field, const QByteArray &message) override
     {
-        const int at = line >= 1 && size_t(line) <= lines.size() ? lines[size_t(line - 1)] : 0;
-        problems.Warning(source, at, QStringLiteral("the player stops reading here: %1 (vornelle-disc check tells more)")
-                                         .arg(FromAnsi(message)));
+        int at = 0;
+        int column = 0;
+        if (line >= 1 && size_t(line) <= places.size()) {
+            const TSourcePlace &place = places[size_t(line - 1)];
+            at = place.Line;
+            if (field >= 1 && size_t(field) <= place.Fields.size() && place.Fields[size_t(field - 1)].first > 0)
+                std::tie(at, column) = place.Fields[size_t(field - 1)];
+        }
+        problems.Warning(source, at,
+                         QStringLiteral("the player stops reading here: %1 (vornelle-disc check tells more)").arg(FromAnsi(message)),
+                         column);
     }
 };
 
@@ -61,12 +71,12 @@ bool BuildDisc(const QString &sources, const QString &disc, TProblems &problems)
             continue;
         }
         QByteArray binary;
-        std::vector<int> lines;
-        if (!BuildContent(p.kind, f.readAll(), sourcePath, binary, problems, &lines)) {
+        std::vector<TSourcePlace> places;
+        if (!BuildContent(p.kind, f.readAll(), sourcePath, binary, problems, places)) {
             ok = false;
             continue;
         }
-        SourceMapper mapper(problems, sourcePath, lines);
+        SourceMapper mapper(problems, sourcePath, places);
         TContentFile file = TContentFile::FromBytes(binary);
         if (p.kind == TContentKind::Menu) {
             TMenuContent menu;

@@ -61,7 +61,7 @@ Commands:
         character Windows-1250 cannot hold, an unknown record or field, or a missing
         field is an error at its line and column, and then nothing is written. Content
         the player would stop at (a level that is no number) is a warning at the
-        source's line: it is written as it stands. Sources are UTF-8: one saved in
+        field's line and column: it is written as it stands. Sources are UTF-8: one saved in
         Windows-1250 is said once; letters written apart from their accents are put
         together, with a warning. DISC is made when it does not exist.
 

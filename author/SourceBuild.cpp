@@ -42,6 +42,25 @@ public:
             lines.push_back(r.sourceLine);
         return lines;
     }
+    std::vector<TSourcePlace> SourcePlaces() const
+    {
+        std::vector<TSourcePlace> places;
+        for (const Record &r : m_records) {
+            TSourcePlace place;
+            place.Line = r.sourceLine;
+            if (r.schema) {
+                place.Fields.assign(r.schema->fields.size(), {0, 0});
+                for (size_t k = 0; k < r.keys.size() && k < r.keyPlaces.size(); ++k) {
+                    for (size_t f = 0; f < r.schema->fields.size(); ++f) {
+                        if (r.keys[k].first == QLatin1String(r.schema->fields[f]) && place.Fields[f].first == 0)
+                            place.Fields[f] = r.keyPlaces[k];
+                    }
+                }
+            }
+            places.push_back(std::move(place));
+        }
+        return places;
+    }
 
 private:
     void error(int line, int column, const QString &text)
@@ -61,8 +80,6 @@ private:
     bool m_failed = false;
     std::vector<Record> m_records;
     std::optional<LineEnd> m_fileEnd;
-    // Positions of the keys of the record being read, for its problems.
-    std::vector<int> m_keyLines;
 };
 
 std::optional<QByteArray> Parser::value(const QString &text, qsizetype col, int line)
@@ -357,8 +374,10 @@ bool Parser::Parse(const QByteArray &source, QByteArray &binary)
             error(lineNo, col, QStringLiteral("description-rest is the last line of a description"));
             continue;
         }
-        if (const auto v = value(text, wordEnd, lineNo))
+        if (const auto v = value(text, wordEnd, lineNo)) {
             current->keys.emplace_back(word, *v);
+            current->keyPlaces.emplace_back(lineNo, col);
+        }
     }
 
     const LineEnd fileEnd = m_fileEnd.value_or(LineEnd::CrLf);
@@ -383,5 +402,14 @@ bool BuildContent(TContentKind kind, const QByteArray &source, const QString &so
     const bool ok = parser.Parse(source, binary);
     if (sourceLines)
         *sourceLines = parser.SourceLines();
+    return ok;
+}
+
+bool BuildContent(TContentKind kind, const QByteArray &source, const QString &sourceName, QByteArray &binary,
+                  TProblems &problems, std::vector<TSourcePlace> &places)
+{
+    Parser parser(kind, sourceName, problems);
+    const bool ok = parser.Parse(source, binary);
+    places = parser.SourcePlaces();
     return ok;
 }

@@ -61,6 +61,7 @@ struct Record
     const Schema *schema = nullptr;
     QByteArray value;
     std::vector<std::pair<QString, QByteArray>> keys; // in the order written
+    std::vector<std::pair<int, int>> keyPlaces;       // line and column of each written key
     std::optional<LineEnd> end;
     int sourceLine = 0;
 };

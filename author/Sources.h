@@ -33,6 +33,18 @@ QByteArray DumpContent(TContentKind kind, const QByteArray &binary);
 bool BuildContent(TContentKind kind, const QByteArray &source, const QString &sourceName, QByteArray &binary,
                   TProblems &problems, std::vector<int> *sourceLines = nullptr);
 
+// Where a line of a content file comes from in its source: its record's line, and for each
+// field of the line (in the content line's order, the first after the marker at 0) the line
+// and column of the field as written; 0, 0 for a field left out.
+struct TSourcePlace
+{
+    int Line = 0;
+    std::vector<std::pair<int, int>> Fields;
+};
+// The same build, giving each content line's place in the source.
+bool BuildContent(TContentKind kind, const QByteArray &source, const QString &sourceName, QByteArray &binary,
+                  TProblems &problems, std::vector<TSourcePlace> &places);
+
 // The source names in a sources folder, and what each builds.
 inline constexpr char kMenuSourceName[] = "menu.txt";
 inline constexpr char kSkinSourceName[] = "skin.txt";

@@ -186,6 +186,43 @@ private slots:
         }
     }
 
+    // A field the player would stop at is said by build at the field's own line and column,
+    // not at its record's.
+    void buildSaysTheField_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::newRow("skin: a command that is no number") << "skin.txt" << QByteArray("    command 2\n")
+                                                           << QByteArray("    command abc\n");
+        QTest::newRow("menu: a level that is no number") << "menu.txt" << QByteArray("    level 1\n")
+                                                         << QByteArray("    level x\n");
+    }
+    void buildSaysTheField()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QTemporaryDir copy;
+        const QString sources = copy.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(sources));
+        for (const char *name : {"menu.txt", "skin.txt"})
+            QVERIFY(QFile::copy(m_disc + QStringLiteral("/src/") + QLatin1String(name), sources + QLatin1Char('/') + QLatin1String(name)));
+        const QString path = sources + QLatin1Char('/') + source;
+        QByteArray text = readAll(path);
+        const qsizetype at = text.indexOf(from);
+        QVERIFY2(at >= 0, from.constData());
+        text.replace(at, from.size(), to);
+        const int line = int(text.left(at).count('\n')) + 1;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
+        f.close();
+        TToolOutput out;
+        QCOMPARE(RunDiscTool({QStringLiteral("build"), sources, copy.filePath(QStringLiteral("disc"))}, out), 0);
+        const QString where = QDir::cleanPath(path) + QStringLiteral(":%1:5: warning: the player stops reading here").arg(line);
+        QVERIFY2(QString::fromUtf8(out.err).contains(where), qPrintable(where + QStringLiteral("\n") + QString::fromUtf8(out.err)));
+    }
+
     // A button for every command, and the items' script can run.
     void everyCommand()
     {
