@@ -134,6 +134,9 @@ int TDiscTool::preview(QStringList args)
             return 1;
         }
         o.Sources = QDir(sources).absolutePath();
+    } else if (const QString sources = QDir(o.Disc).filePath(QStringLiteral("src")); QFileInfo(sources).isDir()) {
+        // The findings go to the sources beside the disc, where there are some.
+        o.Sources = sources;
     }
     o.Player = FindPlayer();
     if (o.Player.isEmpty()) {

@@ -11,7 +11,8 @@ struct TPreviewOptions
     QString Disc;    // the disc folder, absolute
     QString Label;   // the disc folder as the author named it, for the messages
     QString Player;  // the player to start
-    QString Sources; // with Watch: the sources folder the disc's content files are built from
+    QString Sources; // the sources folder the disc's content files are built from: watched with
+                     // Watch; the findings are given at its lines (empty: at the content files)
     bool Watch = false;
     bool Boxes = false; // the player draws the boxes and buttons over its window
 };
