@@ -197,25 +197,23 @@ private slots:
         QVERIFY2(joliet.contains("'/.xdg-volume-info'"), qPrintable(joliet));
     }
 
-    // A disc without MIDI music packs without the sound font; --icon gives the volume's icon;
-    // the same disc packs to the same image, byte for byte.
-    void packWithoutMidiTwiceTheSame()
+    // The author's way from nothing: new makes a disc (its one track is Ogg), check finds
+    // nothing, and it packs without the sound font; --icon gives the volume's icon; the same
+    // disc packs to the same image, byte for byte.
+    void newDiscPacksTwiceTheSame()
     {
         const QString player = FindPlayer();
         QVERIFY2(!player.isEmpty(), "the built player is not found");
         QTemporaryDir dir;
         const QString disc = dir.filePath(QStringLiteral("disc"));
-        copyTree(QStringLiteral(VORNELLE_DEMO), disc);
-        QFile menu(disc + "/Dane/Menu.vnlm");
-        QVERIFY(menu.open(QIODevice::ReadOnly));
-        QByteArrayList lines = menu.readAll().split('\n');
-        menu.close();
-        const qsizetype before = lines.size();
-        lines.removeIf([](const QByteArray &line) { return line.startsWith('\x06') && line.trimmed().toLower().endsWith(".mid"); });
-        QCOMPARE(lines.size(), before - 2);
-        QVERIFY(menu.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        menu.write(lines.join('\n'));
-        menu.close();
+        {
+            TToolOutput out;
+            QCOMPARE(RunDiscTool({QStringLiteral("new"), disc}, out), 0);
+            QVERIFY(QDir(disc + QStringLiteral("/src")).removeRecursively()); // not for the burned disc
+            out = {};
+            QCOMPARE(RunDiscTool({QStringLiteral("check"), disc}, out), 0);
+            QVERIFY2(out.err.contains("0 error(s), 0 warning(s)"), out.err.constData());
+        }
         // An icon twice as wide as high: whole, in the middle of a transparent square.
         QImage picture(64, 32, QImage::Format_RGB32);
         picture.fill(Qt::red);
