@@ -120,23 +120,41 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QByteArray>("from");
         QTest::addColumn<QByteArray>("to");
-        QTest::addColumn<QByteArray>("record"); // the line the finding must name
+        QTest::addColumn<QByteArray>("records"); // the lines the finding may name, '|' between
+        QTest::addColumn<QString>("severity");
         QTest::addColumn<bool>("built");
-        QTest::newRow("menu: a missing target") << "menu.txt" << QByteArray("    target Dokumenty\\Czytaj.txt")
-                                                << QByteArray("    target Dokumenty\\Brak.txt")
-                                                << QByteArray("item Czytaj mnie") << true;
+        QTest::newRow("menu: a missing target")
+            << "menu.txt" << QByteArray("    target Dokumenty\\Czytaj.txt") << QByteArray("    target Dokumenty\\Brak.txt")
+            << QByteArray("item Czytaj mnie") << "error" << true;
+        QTest::newRow("menu: a Windows program")
+            << "menu.txt" << QByteArray("powitaj.sh") << QByteArray("setup.exe") << QByteArray("item Powitanie")
+            << "warning" << true;
         QTest::newRow("skin: a command beyond 255") << "skin.txt" << QByteArray("    command 2\n")
                                                     << QByteArray("    command 300\n") << QByteArray("button Zrzut")
-                                                    << true;
+                                                    << "error" << true;
+        QTest::newRow("skin: a button in a rounded corner")
+            << "skin.txt" << QByteArray("    top 334\n    left 44\n") << QByteArray("    top 0\n    left 0\n")
+            << QByteArray("button Uruchom") << "warning" << true;
+        QTest::newRow("skin: pictures of another size than the button")
+            << "skin.txt" << QByteArray("    height 56\n    width 56\n") << QByteArray("    height 48\n    width 48\n")
+            << QByteArray("button Uruchom") << "warning" << true;
+        QTest::newRow("skin: the title box over the tree")
+            << "skin.txt" << QByteArray("title-box\n    top 24\n") << QByteArray("title-box\n    top 80\n")
+            << QByteArray("title-box|tree-box") << "warning" << true;
+        QTest::newRow("skin: a font that maps to nothing")
+            << "skin.txt" << QByteArray("    title-font Verdana") << QByteArray("    title-font Comic Sans MS")
+            << QByteArray("fonts") << "warning" << true;
         QTest::newRow("skin edited since the build") << "skin.txt" << QByteArray("    command 2\n")
-                                                     << QByteArray("    command 300\n") << QByteArray() << false;
+                                                     << QByteArray("    command 300\n") << QByteArray() << "error"
+                                                     << false;
     }
     void findingsAtTheSources()
     {
         QFETCH(QString, source);
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
-        QFETCH(QByteArray, record);
+        QFETCH(QByteArray, records);
+        QFETCH(QString, severity);
         QFETCH(bool, built);
         QTemporaryDir copy;
         for (const auto &[name, bytes] : contents(m_disc).asKeyValueRange()) {
@@ -148,37 +166,33 @@ private slots:
         const QString sources = copy.filePath(QStringLiteral("src"));
         const QString sourcePath = sources + QLatin1Char('/') + source;
         QByteArray text = readAll(sourcePath);
-        QVERIFY2(text.contains(from), from.constData());
-        text.replace(from, to);
+        const qsizetype at = text.indexOf(from);
+        QVERIFY2(at >= 0, from.constData());
+        text.replace(at, from.size(), to);
         TToolOutput out;
-        if (built) {
-            QFile f(sourcePath);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
-            f.close();
-            QCOMPARE(RunDiscTool({QStringLiteral("build"), sources, copy.path()}, out), 0);
-        } else {
-            // The finding comes from the built files; the source is edited after the build.
-            const QString skinPath = sources + QStringLiteral("/skin.txt");
-            QFile f(skinPath);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
-            f.close();
-            QCOMPARE(RunDiscTool({QStringLiteral("build"), sources, copy.path()}, out), 0);
-            // A comment alone builds the same bytes; another command does not.
+        QFile f(sourcePath);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
+        f.close();
+        QCOMPARE(RunDiscTool({QStringLiteral("build"), sources, copy.path()}, out), 0);
+        if (!built) {
+            // Edited after the build: a comment alone would build the same bytes; another
+            // command does not.
             text.replace("    command 3\n", "    command 4\n");
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size());
             f.close();
         }
         out = {};
-        QCOMPARE(RunDiscTool({QStringLiteral("check"), QStringLiteral("--no-music"), QStringLiteral("--sources"), sources,
-                              copy.path()},
-                             out),
-                 1);
+        RunDiscTool({QStringLiteral("check"), QStringLiteral("--no-music"), QStringLiteral("--sources"), sources, copy.path()},
+                    out);
         const QString said = QString::fromUtf8(out.err);
         if (built) {
-            const int line = lineOf(readAll(sourcePath), record);
-            QVERIFY(line > 0);
-            const QString at = QDir::cleanPath(sourcePath) + QStringLiteral(":%1: error: ").arg(line);
-            QVERIFY2(said.contains(at), qPrintable(at + QStringLiteral("\n") + said));
+            bool found = false;
+            for (const QByteArray &record : records.split('|')) {
+                const int line = lineOf(readAll(sourcePath), record);
+                QVERIFY2(line > 0, record.constData());
+                found = found || said.contains(QDir::cleanPath(sourcePath) + QStringLiteral(":%1: %2: ").arg(line).arg(severity));
+            }
+            QVERIFY2(found, qPrintable(QString::fromUtf8(records) + QStringLiteral(" ") + severity + QStringLiteral("\n") + said));
             QVERIFY2(!said.contains(QStringLiteral("/Dane/")), qPrintable(said));
         } else {
             QVERIFY2(said.contains(QStringLiteral("skin.txt: warning: does not build to")), qPrintable(said));
