@@ -25,6 +25,16 @@ QMap<QString, QByteArray> contents(const QString &folder)
     return all;
 }
 
+// A copy of a folder's files, hidden ones too.
+bool copyInto(const QString &from, const QString &to)
+{
+    for (const auto &[name, bytes] : contents(from).asKeyValueRange()) {
+        if (!(bytes == "<folder>" ? QDir().mkpath(to + name) : QFile::copy(from + name, to + name)))
+            return false;
+    }
+    return true;
+}
+
 // The source's line (from 1) that starts with `start`; 0 when none does.
 int lineOf(const QByteArray &source, const QByteArray &start)
 {
@@ -74,12 +84,7 @@ private slots:
     void checkFindsNothingWithTheMask()
     {
         QTemporaryDir copy;
-        for (const auto &[name, bytes] : contents(m_disc).asKeyValueRange()) {
-            if (bytes == "<folder>")
-                QVERIFY(QDir().mkpath(copy.path() + name));
-            else
-                QVERIFY(QFile::copy(m_disc + name, copy.path() + name));
-        }
+        QVERIFY(copyInto(m_disc, copy.path()));
         QFile skin(copy.filePath(QStringLiteral("src/skin.txt")));
         QVERIFY(skin.open(QIODevice::ReadOnly));
         QByteArray source = skin.readAll();
@@ -157,12 +162,7 @@ private slots:
         QFETCH(QString, severity);
         QFETCH(bool, built);
         QTemporaryDir copy;
-        for (const auto &[name, bytes] : contents(m_disc).asKeyValueRange()) {
-            if (bytes == "<folder>")
-                QVERIFY(QDir().mkpath(copy.path() + name));
-            else
-                QVERIFY(QFile::copy(m_disc + name, copy.path() + name));
-        }
+        QVERIFY(copyInto(m_disc, copy.path()));
         const QString sources = copy.filePath(QStringLiteral("src"));
         const QString sourcePath = sources + QLatin1Char('/') + source;
         QByteArray text = readAll(sourcePath);
