@@ -32,6 +32,9 @@ std::mutex g_audioMutex;
 // Opened files of all players; an output opened ahead and not taken is closed only when
 // nothing else has opened a file on it.
 std::atomic<int> g_devices{0};
+// Openings (TMusicAhead) neither taken nor given back yet: one of them may use the output that
+// another one opened.
+std::atomic<int> g_openings{0};
 
 const char kNoDevice[] = "No MCI device open";
 
@@ -315,11 +318,13 @@ bool AudioOutputOpen()
 namespace {
 
 // An opening's result, given back: the output it opened goes again, unless a file plays on it
-// meanwhile. On the main thread, where players open and close files.
+// meanwhile or another opening under way may play on it. On the main thread, where players
+// open and close files.
 void releaseOpening(TLoadedMusic &loaded)
 {
+    --g_openings;
     loaded.track.reset();
-    if (loaded.openedAudio && g_devices == 0)
+    if (loaded.openedAudio && g_devices == 0 && g_openings == 0)
         closeAudio();
 }
 
@@ -341,6 +346,7 @@ TMusicAhead::TMusicAhead(const QString &fileName)
     : m_job(std::make_shared<Job>())
 {
     m_job->fileName = fileName;
+    ++g_openings;
     RunOffThread([job = m_job] {
         TLoadedMusic loaded = loadMusic(job->fileName, false);
         std::unique_lock lock(job->mutex);
@@ -390,6 +396,7 @@ void TMediaPlayer::Open(TMusicAhead *ahead)
         std::unique_lock lock(job->mutex);
         job->finished.wait(lock, [&job] { return job->done; });
         loaded = std::move(*job->loaded);
+        --g_openings;
     } else {
         loaded = loadMusic(m_fileName, true);
     }

@@ -550,6 +550,24 @@ private slots:
         }
     }
 
+    // An opening given back after it opened the sound output leaves the output open for
+    // another opening still under way, which then plays on it.
+    void openingGivenBackLeavesTheOutputToTheNext()
+    {
+        TMediaPlayer mp;
+        mp.SetFileName(Fixture("tone.wav"));
+        auto first = std::make_unique<TMusicAhead>(mp.FileName());
+        QTRY_VERIFY(first->Ready());
+        QVERIFY(AudioOutputOpen());
+        TMusicAhead second(mp.FileName());
+        QTRY_VERIFY(second.Ready());
+        first.reset();
+        QVERIFY(AudioOutputOpen());
+        mp.Open(&second);
+        mp.Play();
+        QVERIFY(WaitForEnd(mp));
+    }
+
     void noAudioDeviceFailsOpenAndRecovers()
     {
         const QByteArray driver = qgetenv("SDL_AUDIODRIVER");
