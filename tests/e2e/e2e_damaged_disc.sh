@@ -69,23 +69,32 @@ press_button() {
 # Waits up to 15 s for a line of standard error matching $1 (an extended regular expression).
 said() { wait_for 150 grep -qE "$1" "$WORK/player.log"; }
 
-# The player's newest window captioned "Vornelle 3" but the main window (which may have the
-# same caption, and may not be known yet): the message box.
-newest_box() {
-  xdotool search --all --onlyvisible --pid "$PLAYER_PID" --name '^Vornelle 3$' 2>/dev/null | sort -n \
-    | grep -vx "${win:-0}" | tail -n1
+# The player's message box: a window captioned "Vornelle 3" that is not the main window (which
+# may have the same caption, and may not be known yet; the sample skin's window is 640 x 420).
+message_box() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$PLAYER_PID" --name '^Vornelle 3$' 2>/dev/null | sort -rn); do
+    [ "$w" = "${win:-0}" ] && continue
+    geometry "$w"
+    [ "${WW}x${WH}" = 640x420 ] && continue
+    echo "$w"
+    return 0
+  done
 }
-has_box() { [ -n "$(newest_box)" ]; }
+has_box() { [ -n "$(message_box)" ]; }
 
-# The message box, closed with Enter.
+# The message box, closed with Enter (pressed again while a slow build has not taken it yet).
 close_box() {
   local box
   wait_for 100 has_box || fail "$case: no message box; log: $(cat "$WORK/player.log")"
-  box=$(newest_box)
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
-  sleep 0.2
-  xdotool key Return
-  wait_for 50 hidden "$box" || fail "$case: the message box stayed after Enter"
+  box=$(message_box)
+  for _ in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    sleep 0.3
+    xdotool key Return
+    wait_for 20 hidden "$box" && return 0
+  done
+  fail "$case: the message box stayed after Enter; windows: $(xdotool search --all --onlyvisible --pid "$PLAYER_PID" --name . getwindowname %@ 2>/dev/null | tr '\n' '|'); log: $(cat "$WORK/player.log")"
 }
 
 # The copy of "Galeria" into the home folder, through the chooser and the confirmation.
