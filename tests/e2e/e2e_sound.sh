@@ -23,6 +23,12 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 [ -n "$decoder" ] || fail "no running decoder process; log: $(cat "$WORK/player.log")"
+# The process is found as soon as it exists, which may be before it has loaded its libraries
+# and confined itself (it does so before it reads the track): it has five seconds to get there.
+for _ in $(seq 1 50); do
+  grep -q '^Seccomp:[[:space:]]*2' "/proc/$decoder/status" 2>/dev/null && break
+  sleep 0.1
+done
 grep -q '^Seccomp:[[:space:]]*2' "/proc/$decoder/status" || fail "the decoder runs without its filter: $(grep Seccomp "/proc/$decoder/status")"
 grep -q '^NoNewPrivs:[[:space:]]*1' "/proc/$decoder/status" || fail "the decoder may gain privileges"
 echo "decoder confined"
