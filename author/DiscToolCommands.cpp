@@ -149,10 +149,10 @@ int TDiscTool::preview(QStringList args)
 int TDiscTool::pack(QStringList args)
 {
     QMap<QString, QString> values;
-    options(args, {},
-            {QStringLiteral("--player"), QStringLiteral("--decoder"), QStringLiteral("--metafile"), QStringLiteral("--launcher"),
-             QStringLiteral("--icon"), QStringLiteral("--iso")},
-            values);
+    const QStringList given = options(args, {QStringLiteral("--uncompressed")},
+                                      {QStringLiteral("--player"), QStringLiteral("--decoder"), QStringLiteral("--metafile"),
+                                       QStringLiteral("--launcher"), QStringLiteral("--icon"), QStringLiteral("--iso")},
+                                      values);
     if (args.size() != 1)
         throw TUsage{QStringLiteral("pack takes one disc folder")};
     TPackOptions o;
@@ -165,6 +165,7 @@ int TDiscTool::pack(QStringList args)
     o.Iso = values.value(QStringLiteral("--iso"));
     if (!o.Iso.isEmpty())
         o.Iso = QFileInfo(o.Iso).absoluteFilePath();
+    o.Compressed = !given.contains(QStringLiteral("--uncompressed"));
     const TPackResult r = PackDisc(o);
     for (const QString &line : r.Report)
         m_o.out += line.toUtf8() + '\n';

@@ -83,7 +83,7 @@ Commands:
         window works as ever beneath them.
 
   pack [--player PATH] [--decoder PATH] [--metafile PATH] [--launcher PATH] [--icon PICTURE]
-       [--iso OUT.iso] DISC
+       [--iso OUT.iso [--uncompressed]] DISC
         Makes DISC start on any x86-64 Linux desktop, taking nothing of its own but the
         kernel, the X server and the sound server: DISC/vornelle becomes the launcher
         (default: vornelle-launcher beside the player), which reads ahead what a start
@@ -102,10 +102,12 @@ Commands:
         display it starts the packed player once to note what a start reads, which the
         image then holds first. Prints what it packed and the C library it brings.
         --iso writes an ISO 9660 image of DISC with Rock Ridge and Joliet (by xorriso),
-        labelled from the title; the same disc gives the same image, byte for byte
-        (what pack wrote gets the time SOURCE_DATE_EPOCH gives, else that of the disc's
-        newest file), but for the start-up order noted on a display, which may differ
-        by a few pages. Needs ldd, objdump, patchelf and, for --iso, xorriso.
+        labelled from the title, its runtime (.vornelle) compressed in a form that
+        Linux inflates as it reads it (zisofs), which halves what a start reads from a
+        slow drive; --uncompressed writes it plain. The same disc gives the same
+        image, byte for byte (what pack wrote gets the time SOURCE_DATE_EPOCH gives,
+        else that of the disc's newest file), but for the start-up order noted on a
+        display, which may differ by a few pages. Needs ldd, objdump, patchelf and, for --iso, xorriso.
 
   help [COMMAND], --help, -h   this text.   --version   the tool's version.
 

@@ -21,6 +21,7 @@ struct TPackOptions
     QString Launcher; // the built launcher (vornelle-launcher), which becomes DISC/vornelle
     QString Icon;    // the volume's icon; empty: the middle of the background
     QString Iso;     // empty: no image
+    bool Compressed = true; // the image holds the runtime (.vornelle) compressed (zisofs)
 };
 
 struct TPackResult

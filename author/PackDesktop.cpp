@@ -196,12 +196,18 @@ bool TPacker::makeIso()
     QTemporaryFile weights;
     if (!weights.open() || weights.write(sortWeights()) < 0 || !weights.flush())
         return fail(QStringLiteral("the image's file order cannot be written: %1").arg(weights.errorString()));
+    QStringList arguments{QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet"), QStringLiteral("-r"),
+                          QStringLiteral("-J"), QStringLiteral("-joliet-long"), QStringLiteral("-V"), label,
+                          QStringLiteral("--sort-weight-list"), weights.fileName(), QStringLiteral("-o"), m_o.Iso, m_disc};
+    // The runtime, compressed in 32 KiB blocks that Linux's ISO 9660 driver inflates as it
+    // reads them (Rock Ridge's ZF entries): less than half the bytes to read from a slow
+    // drive, for a few milliseconds of inflating. The disc's own files stay as they are.
+    if (m_o.Compressed)
+        arguments << QStringLiteral("--") << QStringLiteral("-zisofs") << QStringLiteral("level=9:block_size=32k")
+                  << QStringLiteral("-set_filter_r") << QStringLiteral("--zisofs") << QStringLiteral("/.vornelle")
+                  << QStringLiteral("--");
     QByteArray out;
-    if (!run(QStringLiteral("xorriso"),
-             {QStringLiteral("-as"), QStringLiteral("mkisofs"), QStringLiteral("-quiet"), QStringLiteral("-r"),
-              QStringLiteral("-J"), QStringLiteral("-joliet-long"), QStringLiteral("-V"), label,
-              QStringLiteral("--sort-weight-list"), weights.fileName(), QStringLiteral("-o"), m_o.Iso, m_disc},
-             &out, 600000))
+    if (!run(QStringLiteral("xorriso"), arguments, &out, 600000))
         return false;
     m_r.Report << QStringLiteral("ISO image: %1 (%2 MiB, volume %3)")
                       .arg(m_o.Iso)

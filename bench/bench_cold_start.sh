@@ -58,19 +58,20 @@ kept = [l for l in lines if not l.startswith(b"\x06") or l.rstrip(b"\r").lower()
 open(path, "wb").write(b"\n".join(kept))
 PY
 }
-make_image() { # name, music suffix, player
+make_image() { # name, music suffix, player, pack's options
   local disc=$WORK/$1
   cp -a "$root/demo/disc" "$disc"
   chmod -R u+w "$disc"
   only_music "$disc" "$2"
-  "$build/author/vornelle-disc" pack --player "$3" --decoder "$build/disc/vornelle-decode" \
+  "$build/author/vornelle-disc" pack "${@:4}" --player "$3" --decoder "$build/disc/vornelle-decode" \
     --metafile "$build/disc/vornelle-metafile.so" --launcher "$build/disc/vornelle-launcher" \
     --iso "$WORK/$1.iso" "$disc" >"$WORK/$1.pack.log" || { cat "$WORK/$1.pack.log" >&2; exit 1; }
 }
 make_image ogg .ogg "$build/disc/vornelle"
 make_image midi .mid "$build/disc/vornelle"
-# The baseline packed the naive way: with no display, the packer notes no start-up order.
-(unset DISPLAY; make_image minimal .ogg "$build/bench/minimal_window")
+# The baseline packed the naive way: with no display, the packer notes no start-up order, and
+# the image holds it uncompressed.
+(unset DISPLAY; make_image minimal .ogg "$build/bench/minimal_window" --uncompressed)
 
 
 # One cold start: prints seconds, reads, bytes, seeks.

@@ -195,6 +195,13 @@ private slots:
             tool("xorriso", {"-rockridge", "off", "-joliet", "on", "-indev", iso, "-find", "/", "-name", "*.*"}));
         QVERIFY2(joliet.contains("'/.vornelle/lib/libSDL2-2.0.so.0'"), qPrintable(joliet));
         QVERIFY2(joliet.contains("'/.xdg-volume-info'"), qPrintable(joliet));
+        // The runtime is compressed in a form Linux inflates as it reads (zisofs); the disc's
+        // own files and what the desktop reads before the start are not.
+        const QString streams = QString::fromLocal8Bit(tool("xorriso", {"-indev", iso, "-find", "/", "-type", "f", "-exec", "show_stream"}));
+        for (const char *file : {"/.vornelle/vornelle", "/.vornelle/lib/libQt6Core.so.6", "/.vornelle/lib/ld-linux-x86-64.so.2"})
+            QVERIFY2(streams.contains(QStringLiteral("'%1' < --zisofs-decode:").arg(QLatin1String(file))), file);
+        for (const char *file : {"/vornelle", "/autorun.sh", "/.xdg-volume-info", "/Dane/Menu.vnlm", "/Dane/Skin/TLO.jpg"})
+            QVERIFY2(!streams.contains(QStringLiteral("'%1' < --zisofs-decode:").arg(QLatin1String(file))), file);
     }
 
     // The author's way from nothing: new makes a disc (its one track is Ogg), check finds
@@ -246,6 +253,19 @@ private slots:
         QCOMPARE(made.size(), QSize(128, 128));
         QCOMPARE(made.pixelColor(64, 64), QColor(Qt::red));
         QCOMPARE(made.pixelColor(64, 10).alpha(), 0);
+        // --uncompressed: the runtime as it is, in a larger image.
+        {
+            const QString iso = dir.filePath(QStringLiteral("plain.iso"));
+            TToolOutput out;
+            QCOMPARE(RunDiscTool({QStringLiteral("pack"), QStringLiteral("--player"), player, QStringLiteral("--uncompressed"),
+                                  QStringLiteral("--iso"), iso, disc},
+                                 out),
+                     0);
+            const QByteArray streams = tool("xorriso", {"-indev", iso, "-find", "/", "-type", "f", "-exec", "show_stream"});
+            QVERIFY2(streams.contains("'/.vornelle/vornelle' < image:"), streams.constData());
+            QVERIFY(!streams.contains("zisofs"));
+            QVERIFY(QFileInfo(iso).size() > images[0].size() * 3 / 2);
+        }
     }
 
     void packRefusesWhatIsNoDisc()

@@ -15,6 +15,11 @@
 // the order in which a start reads them shows in the seeks. Reads reach the model as the
 // kernel sends them, with the read-ahead of such a device (128 KiB); one at a time, as a
 // drive serves them. Unmount with fusermount3 -u MOUNTPOINT.
+//
+// Files the image stores compressed (zisofs, Rock Ridge's ZF entry) are given out
+// uncompressed, as the kernel's ISO 9660 driver does: a read costs the drive the compressed
+// blocks that hold its bytes, in one request, and each block is inflated whole and kept, as
+// the driver fills the page cache with every page of a block it inflates.
 
 #define FUSE_USE_VERSION 35
 #include <fuse.h>
@@ -30,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -38,6 +44,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -65,6 +73,17 @@ struct TExtent
     off_t fileOffset;
     off_t imageOffset;
     off_t bytes;
+    off_t stored; // the bytes the extent takes in the image (whole blocks)
+};
+
+// A compressed file's block table, read from the image on first use, and the blocks inflated
+// since.
+struct TCompressed
+{
+    bool loaded = false;
+    int blockLog = 15;
+    std::vector<std::uint32_t> pointers; // block i: stored bytes pointers[i]..pointers[i + 1]
+    std::map<std::uint32_t, std::string> blocks;
 };
 
 struct TNode
@@ -75,6 +94,7 @@ struct TNode
     std::string link;
     std::vector<TExtent> extents;
     std::vector<std::string> children;
+    bool compressed = false;
 };
 
 struct TFault
@@ -93,6 +113,10 @@ struct TMedium
     std::map<std::string, TNode> nodes;
     std::vector<TFault> faults;
     FILE *log = nullptr;
+
+    std::mutex compressedLock; // the block tables and inflated blocks
+    std::map<std::string, TCompressed> compressed;
+    std::size_t inflatedBytes = 0;
 
     std::mutex drive; // one read at a time
     off_t head = -1;  // where the last read ended; -1: nowhere yet (the first read is an access)
@@ -219,8 +243,21 @@ bool loadLayout(std::string &error)
         if (quote == std::string::npos || !unquote(line, quote, path) || !g.nodes.count(path))
             continue;
         off_t &at = placed[path];
-        g.nodes[path].extents.push_back({at, off_t(lba) * 2048, off_t(size)});
+        g.nodes[path].extents.push_back({at, off_t(lba) * 2048, off_t(size), off_t(blocks) * 2048});
         at += off_t(size);
+    }
+    lines.clear();
+    if (!readLines("xorriso -abort_on FAILURE -indev " + image + " -find / -type f -exec show_stream -- 2>/dev/null", lines)) {
+        error = "xorriso cannot report the streams of " + g.image;
+        return false;
+    }
+    for (const std::string &line : lines) {
+        // '/path' < --zisofs-decode:pz:32k < image:'/path'
+        std::string path;
+        if (line.empty() || line[0] != '\'' || !unquote(line, 0, path) || !g.nodes.count(path))
+            continue;
+        TNode &node = g.nodes[path];
+        node.compressed = line.find("< --zisofs-decode:") != std::string::npos && node.extents.size() == 1;
     }
     for (auto &[path, node] : g.nodes) {
         if (path != "/")
@@ -284,6 +321,104 @@ int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOf
         std::fflush(g.log);
     }
     return int(n);
+}
+
+// ---- compressed files ----
+
+constexpr unsigned char kZisofsMagic[8] = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07};
+
+std::uint32_t little32(const unsigned char *p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// Reads the file's header and block table (once).
+int loadBlockTable(const std::string &path, const TNode &node, TCompressed &z)
+{
+    if (z.loaded)
+        return 0;
+    const TExtent &e = node.extents.front();
+    unsigned char header[16];
+    const int got = driveRead(path, reinterpret_cast<char *>(header), sizeof header, e.imageOffset);
+    if (got < 0)
+        return got;
+    if (got != int(sizeof header) || std::memcmp(header, kZisofsMagic, 8) != 0 || header[12] != 4
+        || header[13] < 15 || header[13] > 17 || off_t(little32(header + 8)) != node.size)
+        return -EIO;
+    z.blockLog = header[13];
+    const std::size_t count = std::size_t((node.size + (off_t(1) << z.blockLog) - 1) >> z.blockLog) + 1;
+    std::string table(count * 4, '\0');
+    if (16 + off_t(table.size()) > e.stored)
+        return -EIO;
+    const int read = driveRead(path, table.data(), table.size(), e.imageOffset + 16);
+    if (read < 0)
+        return read;
+    if (std::size_t(read) != table.size())
+        return -EIO;
+    z.pointers.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        z.pointers[i] = little32(reinterpret_cast<const unsigned char *>(table.data()) + 4 * i);
+        if (z.pointers[i] > e.stored || (i > 0 && z.pointers[i] < z.pointers[i - 1]))
+            return -EIO;
+    }
+    z.loaded = true;
+    return 0;
+}
+
+int readCompressed(const std::string &path, const TNode &node, char *to, std::size_t size, off_t offset)
+{
+    const std::lock_guard lock(g.compressedLock);
+    TCompressed &z = g.compressed[path];
+    if (const int failed = loadBlockTable(path, node, z))
+        return failed;
+    if (g.inflatedBytes > (std::size_t(512) << 20)) { // the page cache would drop pages too
+        for (auto &[other, table] : g.compressed)
+            table.blocks.clear();
+        g.inflatedBytes = 0;
+    }
+    const off_t blockSize = off_t(1) << z.blockLog;
+    const std::uint32_t first = std::uint32_t(offset >> z.blockLog);
+    const std::uint32_t last = std::uint32_t((offset + off_t(size) - 1) >> z.blockLog);
+    // The blocks not inflated yet, from the first to the last of them, in one request.
+    std::uint32_t from = first, upTo = last;
+    while (from <= last && z.blocks.count(from))
+        ++from;
+    while (upTo >= from && upTo > 0 && z.blocks.count(upTo))
+        --upTo;
+    if (from <= last) {
+        const std::uint32_t begin = z.pointers[from], end = z.pointers[upTo + 1];
+        std::string stored(end - begin, '\0');
+        if (!stored.empty()) {
+            const int got = driveRead(path, stored.data(), stored.size(), node.extents.front().imageOffset + begin);
+            if (got < 0)
+                return got;
+            if (std::size_t(got) != stored.size())
+                return -EIO;
+        }
+        for (std::uint32_t b = from; b <= upTo; ++b) {
+            const off_t plain = std::min(blockSize, node.size - off_t(b) * blockSize);
+            std::string block(std::size_t(plain), '\0');
+            const std::uint32_t length = z.pointers[b + 1] - z.pointers[b];
+            if (length > 0) { // else a block of zeros
+                uLongf made = uLongf(plain);
+                if (uncompress(reinterpret_cast<Bytef *>(block.data()), &made,
+                               reinterpret_cast<const Bytef *>(stored.data()) + (z.pointers[b] - begin), length) != Z_OK
+                    || off_t(made) != plain)
+                    return -EIO;
+            }
+            g.inflatedBytes += block.size();
+            z.blocks[b] = std::move(block);
+        }
+    }
+    std::size_t done = 0;
+    for (std::uint32_t b = first; b <= last; ++b) {
+        const std::string &block = z.blocks.at(b);
+        const off_t at = offset + off_t(done) - off_t(b) * blockSize;
+        const std::size_t n = std::min(size - done, block.size() - std::size_t(at));
+        std::memcpy(to + done, block.data() + at, n);
+        done += n;
+    }
+    return int(done);
 }
 
 // ---- the file system ----
@@ -357,6 +492,8 @@ int fsRead(const char *path, char *buf, std::size_t size, off_t offset, fuse_fil
         if (!waitUnlessStopping(f.stallSeconds))
             return -EIO;
     }
+    if (node->compressed)
+        return readCompressed(path, *node, buf, size, offset);
     std::size_t done = 0;
     for (const TExtent &e : node->extents) {
         while (done < size) {

@@ -22,6 +22,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The folder: a program, a large file, a small file, a name with Polish letters and a quote.
+# (A file that compresses joins them further on, in an image of its own.)
 src=$WORK/src
 mkdir -p "$src/Dane" "$src/Muzyka"
 python3 -c '
@@ -35,10 +36,10 @@ chmod 755 "$src/run.sh"
 xorriso -outdev "$WORK/disc.iso" -map "$src" / -chmod_r a+r,a-w / -- >/dev/null 2>&1 \
   || fail "xorriso could not make the image"
 
-mount_medium() { # mount point, then slow-medium's options; sets MEDIUM_PID
+mount_medium() { # mount point, then slow-medium's options; sets MEDIUM_PID; IMAGE: another image
   local at=$1; shift
   mkdir -p "$at"
-  "$SLOW" -f "$@" "$WORK/disc.iso" "$at" 2>>"$WORK/slow-medium.log" &
+  "$SLOW" -f "$@" "${IMAGE:-$WORK/disc.iso}" "$at" 2>>"$WORK/slow-medium.log" &
   MEDIUM_PID=$!
   MEDIA+=("$MEDIUM_PID")
   MOUNTED+=("$at")
@@ -79,6 +80,47 @@ modelled=$(awk '{ m += $4 } END { printf "%d", m }' "$WORK/cd.log")
 [ "$modelled" -ge 800 ] && [ "$modelled" -le 1200 ] || fail "modelled $modelled ms for 3 MiB on a 24x CD"
 [ "$ms" -ge "$modelled" ] || fail "read in $ms ms, less than the modelled $modelled ms"
 echo "drive model ok ($ms ms for 3 MiB, $modelled ms modelled)"
+
+# Files the image holds compressed (zisofs, as a packed disc holds its runtime) read back as
+# they were, whole and at any offset, from a mount that has read nothing yet; the drive reads
+# the compressed bytes only.
+python3 -c '
+import random, sys
+r = random.Random(11)
+words = [bytes(r.randrange(97, 123) for _ in range(r.randrange(2, 9))) for _ in range(400)]
+text = b" ".join(r.choice(words) for _ in range(300000))
+open(sys.argv[1] + "/Dane/tekst.txt", "wb").write(text[:700000] + bytes(100000) + text[700000:])
+' "$src"
+xorriso -outdev "$WORK/packed.iso" -map "$src" / -chmod_r a+r,a-w / -- -zisofs level=9:block_size=32k \
+  -set_filter_r --zisofs /Dane -- >/dev/null 2>&1 || fail "xorriso could not make the compressed image"
+xorriso -indev "$WORK/packed.iso" -find /Dane/tekst.txt -exec show_stream -- 2>/dev/null | grep -q zisofs \
+  || fail "xorriso did not compress the test's file"
+compressed_reads() { # mount point: compares ranges of the compressed file with the source's
+  python3 - "$src/Dane/tekst.txt" "$1/Dane/tekst.txt" <<'PY'
+import os, random, sys
+want = open(sys.argv[1], "rb").read()
+fd = os.open(sys.argv[2], os.O_RDONLY)
+r = random.Random(5)
+cases = [(0, 10), (32767, 2), (700000, 100000), (len(want) - 5, 100), (len(want) + 10, 10)]
+cases += [(r.randrange(len(want)), r.randrange(1, 300000)) for _ in range(200)]
+for at, n in cases:
+    got = os.pread(fd, n, at)
+    if got != want[at:at + n]:
+        sys.exit(f"bytes {at}..{at + n} differ")
+PY
+}
+IMAGE=$WORK/packed.iso mount_medium "$WORK/packed" --profile none --log "$WORK/packed.log"
+compressed_reads "$WORK/packed" || fail "the compressed file reads back wrong at some offset"
+cmp "$src/Dane/tekst.txt" "$WORK/packed/Dane/tekst.txt" || fail "the compressed file reads back wrong"
+cmp "$src/Dane/duży.bin" "$WORK/packed/Dane/duży.bin" || fail "a file that does not compress reads back wrong"
+IMAGE=$WORK/packed.iso mount_medium "$WORK/packed-cd" --profile cd24 --log "$WORK/packed-cd.log"
+cat "$WORK/packed-cd/Dane/tekst.txt" >/dev/null
+drive=$(awk '$5 == "/Dane/tekst.txt" { b += $2 } END { print b + 0 }' "$WORK/packed-cd.log")
+size=$(stat -c %s "$src/Dane/tekst.txt")
+[ "$drive" -gt 0 ] && [ "$drive" -lt $((size / 2)) ] || fail "the drive read $drive bytes of a $size-byte file that compresses"
+seeks=$(awk '$5 == "/Dane/tekst.txt" { s += $3 } END { print s + 0 }' "$WORK/packed-cd.log")
+[ "$seeks" -le 1 ] || fail "$seeks seeks within one compressed file read in order"
+echo "compressed files ok ($drive bytes from the drive for $size)"
 
 # Faults: EIO in a byte range (the bytes before it still read), and a stall.
 mount_medium "$WORK/bad" --profile none --eio "/Dane/duży.bin@2097152-2097153" --stall "1.5:/Muzyka/mały's.txt"
