@@ -18,8 +18,8 @@
 //
 // Files the image stores compressed (zisofs, Rock Ridge's ZF entry) are given out
 // uncompressed, as the kernel's ISO 9660 driver does: a read costs the drive the compressed
-// blocks that hold its bytes, in one request, and each block is inflated whole and kept, as
-// the driver fills the page cache with every page of a block it inflates.
+// blocks that hold its bytes, in one request; a block a read covers in part is kept, as the
+// driver fills the page cache with every page of a block it inflates.
 
 #define FUSE_USE_VERSION 35
 #include <fuse.h>
@@ -371,7 +371,7 @@ int readCompressed(const std::string &path, const TNode &node, char *to, std::si
     TCompressed &z = g.compressed[path];
     if (const int failed = loadBlockTable(path, node, z))
         return failed;
-    if (g.inflatedBytes > (std::size_t(512) << 20)) { // the page cache would drop pages too
+    if (g.inflatedBytes > (std::size_t(256) << 20)) { // the page cache would drop pages too
         for (auto &[other, table] : g.compressed)
             table.blocks.clear();
         g.inflatedBytes = 0;
@@ -383,11 +383,13 @@ int readCompressed(const std::string &path, const TNode &node, char *to, std::si
     std::uint32_t from = first, upTo = last;
     while (from <= last && z.blocks.count(from))
         ++from;
-    while (upTo >= from && upTo > 0 && z.blocks.count(upTo))
+    while (upTo > from && z.blocks.count(upTo))
         --upTo;
+    static std::vector<char> stored; // under compressedLock
+    std::uint32_t begin = 0;
     if (from <= last) {
-        const std::uint32_t begin = z.pointers[from], end = z.pointers[upTo + 1];
-        std::string stored(end - begin, '\0');
+        begin = z.pointers[from];
+        stored.resize(z.pointers[upTo + 1] - begin);
         if (!stored.empty()) {
             const int got = driveRead(path, stored.data(), stored.size(), node.extents.front().imageOffset + begin);
             if (got < 0)
@@ -395,27 +397,40 @@ int readCompressed(const std::string &path, const TNode &node, char *to, std::si
             if (std::size_t(got) != stored.size())
                 return -EIO;
         }
-        for (std::uint32_t b = from; b <= upTo; ++b) {
-            const off_t plain = std::min(blockSize, node.size - off_t(b) * blockSize);
+    }
+    // Blocks wholly within the request are inflated where they go; one it covers in part is
+    // kept for the rest of it (the driver would have put all of its pages in the cache).
+    const auto inflate = [&](std::uint32_t b, char *into, off_t plain) {
+        const std::uint32_t length = z.pointers[b + 1] - z.pointers[b];
+        if (length == 0) { // a block of zeros
+            std::memset(into, 0, std::size_t(plain));
+            return true;
+        }
+        uLongf made = uLongf(plain);
+        return uncompress(reinterpret_cast<Bytef *>(into), &made,
+                          reinterpret_cast<const Bytef *>(stored.data()) + (z.pointers[b] - begin), length) == Z_OK
+            && off_t(made) == plain;
+    };
+    std::size_t done = 0;
+    for (std::uint32_t b = first; b <= last; ++b) {
+        const off_t blockStart = off_t(b) * blockSize;
+        const off_t plain = std::min(blockSize, node.size - blockStart);
+        const off_t at = offset + off_t(done) - blockStart;
+        const std::size_t n = std::min(size - done, std::size_t(plain - at));
+        const auto cached = z.blocks.find(b);
+        if (cached != z.blocks.end()) {
+            std::memcpy(to + done, cached->second.data() + at, n);
+        } else if (at == 0 && off_t(n) == plain) {
+            if (!inflate(b, to + done, plain))
+                return -EIO;
+        } else {
             std::string block(std::size_t(plain), '\0');
-            const std::uint32_t length = z.pointers[b + 1] - z.pointers[b];
-            if (length > 0) { // else a block of zeros
-                uLongf made = uLongf(plain);
-                if (uncompress(reinterpret_cast<Bytef *>(block.data()), &made,
-                               reinterpret_cast<const Bytef *>(stored.data()) + (z.pointers[b] - begin), length) != Z_OK
-                    || off_t(made) != plain)
-                    return -EIO;
-            }
+            if (!inflate(b, block.data(), plain))
+                return -EIO;
+            std::memcpy(to + done, block.data() + at, n);
             g.inflatedBytes += block.size();
             z.blocks[b] = std::move(block);
         }
-    }
-    std::size_t done = 0;
-    for (std::uint32_t b = first; b <= last; ++b) {
-        const std::string &block = z.blocks.at(b);
-        const off_t at = offset + off_t(done) - off_t(b) * blockSize;
-        const std::size_t n = std::min(size - done, block.size() - std::size_t(at));
-        std::memcpy(to + done, block.data() + at, n);
         done += n;
     }
     return int(done);
