@@ -2,6 +2,7 @@
 
 #include "audio/SdlLibrary.h"
 #include "core/Paths.h"
+#include "decoder/Sonames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,15 +40,17 @@ const char *const kCLibrary[] = {"libc.so.6",      "libm.so.6",   "libpthread.so
                                  "libmvec.so.1",   "libBrokenLocale.so.1", "libnsl.so.1", "libnss_files.so.2",
                                  "libnss_dns.so.2", "libthread_db.so.1"};
 
-// Libraries that the player opens itself when it first needs them (dlopen), by soname: ldd
-// does not see them. Each goes into the disc with what it needs, as the player's own
-// libraries do, and the player finds it there by its run path.
+// Libraries that the player and its decoder open themselves when they first need them
+// (dlopen), by soname: ldd does not see them. Each goes into the disc with what it needs, as
+// their own libraries do, and they find it there by their run path.
 const struct
 {
     const char *soname;
     const char *use;
 } kOpenedWhenNeeded[] = {
     {kSdlSoname, "the sound output, opened when music first plays"},
+    {kSynthSoname, "the MIDI synthesizer, opened by the decoder for a MIDI track"},
+    {kModuleSoname, "the tracker-module library, opened by the decoder for a module"},
 };
 
 // Where this machine's dynamic loader finds a library, as it would for the player; empty when

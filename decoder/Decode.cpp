@@ -1,9 +1,9 @@
 #include "decoder/Decode.h"
 
+#include "decoder/Libraries.h"
+
 #include "stream/DecodedStream.h"
 
-#include <fluidsynth.h>
-#include <libmodplug/modplug.h>
 #include <sndfile.h>
 
 #include <sys/stat.h>
@@ -176,26 +176,29 @@ bool decodeModule(const TDecodeRequest &request, const TStreamSink &sink)
     const std::string bytes = readWhole(request.TrackFd, error);
     if (!error.empty())
         return fail(sink, error);
+    const TModuleLibrary *modules = ModuleLibrary(error);
+    if (!modules)
+        return fail(sink, "Cannot open the module library: " + error);
     ModPlug_Settings settings;
-    ModPlug_GetSettings(&settings);
+    modules->ModPlug_GetSettings(&settings);
     settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
     settings.mChannels = 2;
     settings.mBits = 16;
     settings.mFrequency = int(request.Rate);
     settings.mResamplingMode = MODPLUG_RESAMPLE_FIR;
     settings.mLoopCount = 0;
-    ModPlug_SetSettings(&settings);
-    ModPlugFile *module = ModPlug_Load(bytes.data(), int(bytes.size()));
+    modules->ModPlug_SetSettings(&settings);
+    ModPlugFile *module = modules->ModPlug_Load(bytes.data(), int(bytes.size()));
     if (!module)
         return fail(sink, "Module file is damaged");
-    const std::unique_ptr<ModPlugFile, decltype(&ModPlug_Unload)> unloader(module, &ModPlug_Unload);
-    const std::int64_t lengthMs = ModPlug_GetLength(module);
+    const std::unique_ptr<ModPlugFile, decltype(&ModPlug_Unload)> unloader(module, modules->ModPlug_Unload);
+    const std::int64_t lengthMs = modules->ModPlug_GetLength(module);
     const std::int64_t frames = lengthMs >= 0 ? lengthMs * std::int64_t(request.Rate) / 1000 : -1;
     if (!sink(DecodedStream::Head(request.Rate, 2, frames)))
         return false;
     std::vector<short> block(kBlockFrames * 2);
     for (;;) {
-        const int got = ModPlug_Read(module, block.data(), int(block.size() * sizeof(short)));
+        const int got = modules->ModPlug_Read(module, block.data(), int(block.size() * sizeof(short)));
         if (got <= 0)
             break;
         if (!sendFrames(sink, block.data(), std::size_t(got) / 4, 2))
@@ -315,49 +318,52 @@ bool decodeMidi(const TDecodeRequest &request, const TStreamSink &sink)
     const std::string bytes = readWhole(request.TrackFd, error);
     if (!error.empty())
         return fail(sink, error);
+    const TSynthLibrary *fluid = SynthLibrary(error);
+    if (!fluid)
+        return fail(sink, "Cannot open the MIDI synthesizer: " + error);
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
-        fluid_set_log_function(level, logSynth, nullptr);
+        fluid->fluid_set_log_function(level, logSynth, nullptr);
     std::string fontNames;
     for (const std::string &name : request.FontNames)
         fontNames += (fontNames.empty() ? "" : ";") + name;
     if (request.FontFds.empty())
         return fail(sink, "No sound font for MIDI music");
 
-    const std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(new_fluid_settings(), &delete_fluid_settings);
+    const std::unique_ptr<fluid_settings_t, decltype(&delete_fluid_settings)> settings(fluid->new_fluid_settings(), fluid->delete_fluid_settings);
     if (!settings)
         return fail(sink, "Failed to create the MIDI synthesizer");
-    fluid_settings_setnum(settings.get(), "synth.sample-rate", double(request.Rate));
+    fluid->fluid_settings_setnum(settings.get(), "synth.sample-rate", double(request.Rate));
     // As loud as the mixer's own MIDI music at its full volume (the library's default is 0.2).
-    fluid_settings_setnum(settings.get(), "synth.gain", 1.2);
+    fluid->fluid_settings_setnum(settings.get(), "synth.gain", 1.2);
     // The instruments' samples are read when the music selects them, not all at once.
-    fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
-    const std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(new_fluid_synth(settings.get()), &delete_fluid_synth);
+    fluid->fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
+    const std::unique_ptr<fluid_synth_t, decltype(&delete_fluid_synth)> synth(fluid->new_fluid_synth(settings.get()), fluid->delete_fluid_synth);
     if (!synth)
         return fail(sink, "Failed to create the MIDI synthesizer");
-    fluid_sfloader_t *loader = new_fluid_defsfloader(settings.get());
+    fluid_sfloader_t *loader = fluid->new_fluid_defsfloader(settings.get());
     if (!loader)
         return fail(sink, "Failed to create the MIDI synthesizer");
-    fluid_sfloader_set_callbacks(loader, fontOpen, fontRead, fontSeek, fontTell, fontClose);
-    fluid_synth_add_sfloader(synth.get(), loader);
+    fluid->fluid_sfloader_set_callbacks(loader, fontOpen, fontRead, fontSeek, fontTell, fontClose);
+    fluid->fluid_synth_add_sfloader(synth.get(), loader);
     int loaded = 0;
     for (const int fd : request.FontFds)
-        loaded += fluid_synth_sfload(synth.get(), ("fd:" + std::to_string(fd)).c_str(), 1) != FLUID_FAILED;
+        loaded += fluid->fluid_synth_sfload(synth.get(), ("fd:" + std::to_string(fd)).c_str(), 1) != FLUID_FAILED;
     if (loaded == 0)
         return fail(sink, "Failed to load the sound font " + fontNames);
 
-    const std::unique_ptr<fluid_player_t, decltype(&delete_fluid_player)> player(new_fluid_player(synth.get()), &delete_fluid_player);
+    const std::unique_ptr<fluid_player_t, decltype(&delete_fluid_player)> player(fluid->new_fluid_player(synth.get()), fluid->delete_fluid_player);
     if (!player)
         return fail(sink, "Failed to create the MIDI player");
-    if (fluid_player_add_mem(player.get(), bytes.data(), bytes.size()) != FLUID_OK)
+    if (fluid->fluid_player_add_mem(player.get(), bytes.data(), bytes.size()) != FLUID_OK)
         return fail(sink, "The MIDI player refused the file");
     // A MIDI file tells no length before it has been played through.
     if (!sink(DecodedStream::Head(request.Rate, 2, -1)))
         return false;
-    if (fluid_player_play(player.get()) != FLUID_OK)
+    if (fluid->fluid_player_play(player.get()) != FLUID_OK)
         return fail(sink, "The MIDI player refused the file");
     std::vector<std::int16_t> block(kBlockFrames * 2);
-    while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
-        if (fluid_synth_write_s16(synth.get(), int(kBlockFrames), block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK)
+    while (fluid->fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
+        if (fluid->fluid_synth_write_s16(synth.get(), int(kBlockFrames), block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK)
             return fail(sink, "The MIDI synthesizer failed");
         if (!sink(DecodedStream::Pcm(block.data(), block.size())))
             return false;

@@ -2,6 +2,7 @@
 
 #include "decoder/Confine.h"
 #include "decoder/Decode.h"
+#include "decoder/Libraries.h"
 #include "stream/DecodedStream.h"
 
 #include <fcntl.h>
@@ -67,6 +68,13 @@ int DecoderMain(int argc, char **argv)
     close_range(unsigned(3 + request.FontFds.size()), ~0U, 0);
 
     std::string error;
+    // The kind's library is opened while libraries still can be.
+    if (!OpenLibrariesFor(request.Kind, error)) {
+        writeAll(1, DecodedStream::Fail(std::string(request.Kind == TDecodeKind::Midi ? "Cannot open the MIDI synthesizer: "
+                                                                                      : "Cannot open the module library: ")
+                                        + error));
+        return 0;
+    }
     if (!Confine(TConfinement{}, error)) {
         writeAll(1, DecodedStream::Fail("The music decoder cannot be confined: " + error));
         return 0;

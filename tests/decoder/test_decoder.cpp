@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -279,6 +280,73 @@ private slots:
         close(garbage);
         QCOMPARE(refused.kinds, std::vector<TStreamReader::TKind>{TStreamReader::TKind::Fail});
         QVERIFY2(refused.reason.find("font 0") != std::string::npos, refused.reason.c_str());
+    }
+
+    // The decoder program maps the synthesizer and the module library only for their kinds:
+    // seen in its maps once it has confined itself, after which it opens no library.
+    void opensOnlyTheLibraryOfItsKind_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("synthesizer");
+        QTest::addColumn<bool>("modules");
+        QTest::newRow("wav") << fixture("tone.wav") << "sampled" << false << false;
+        QTest::newRow("ogg") << fixture("tone.ogg") << "sampled" << false << false;
+        QTest::newRow("module") << fixture("tune.mod") << "module" << false << true;
+        QTest::newRow("midi") << fixture("tune.mid") << "midi" << true << false;
+    }
+    void opensOnlyTheLibraryOfItsKind()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFETCH(bool, synthesizer);
+        QFETCH(bool, modules);
+        const QByteArray program = qgetenv("VORNELLE_DECODER");
+        QVERIFY2(!program.isEmpty(), "VORNELLE_DECODER names no decoder program");
+        const QByteArray track = QFile::encodeName(file);
+        const char *font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+        const int trackFd = open(track.constData(), O_RDONLY | O_CLOEXEC);
+        const int fontFd = open(font, O_RDONLY | O_CLOEXEC);
+        QVERIFY(trackFd >= 0 && fontFd >= 0);
+        // A small pipe nobody reads: the decoder waits at its first block, still alive.
+        int out[2];
+        QVERIFY(pipe2(out, O_CLOEXEC) == 0);
+        fcntl(out[1], F_SETPIPE_SZ, 4096);
+        const QByteArray kindName = kind.toLatin1();
+        const char *argv[] = {program.constData(), kindName.constData(), "44100",
+                              kind == QLatin1String("midi") ? font : nullptr, nullptr};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(trackFd, 0);
+            dup2(out[1], 1);
+            dup2(fontFd, 3);
+            execv(program.constData(), const_cast<char *const *>(argv));
+            _exit(127);
+        }
+        close(out[1]);
+        close(trackFd);
+        close(fontFd);
+        QVERIFY(pid > 0);
+        const auto end = qScopeGuard([&] {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            close(out[0]);
+        });
+        const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+        QByteArray status;
+        for (int i = 0; i < 100 && !status.contains("Seccomp:\t2"); ++i) {
+            QFile f(proc + QStringLiteral("status"));
+            status = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            if (!status.contains("Seccomp:\t2"))
+                QThread::msleep(50);
+        }
+        QVERIFY2(status.contains("Seccomp:\t2"), status.constData());
+        QFile mapsFile(proc + QStringLiteral("maps"));
+        QVERIFY(mapsFile.open(QIODevice::ReadOnly));
+        const QByteArray maps = mapsFile.readAll();
+        QVERIFY(maps.contains("libsndfile"));
+        QCOMPARE(maps.contains("libfluidsynth"), synthesizer);
+        QCOMPARE(maps.contains("libmodplug"), modules);
     }
 
     void refusesWhatItCannotRead_data()
