@@ -176,9 +176,9 @@ bool decodeModule(const TDecodeRequest &request, const TStreamSink &sink)
     const std::string bytes = readWhole(request.TrackFd, error);
     if (!error.empty())
         return fail(sink, error);
+    if (!OpenLibrariesFor(TDecodeKind::Module, error))
+        return fail(sink, error);
     const TModuleLibrary *modules = ModuleLibrary(error);
-    if (!modules)
-        return fail(sink, "Cannot open the module library: " + error);
     ModPlug_Settings settings;
     modules->ModPlug_GetSettings(&settings);
     settings.mFlags = MODPLUG_ENABLE_OVERSAMPLING;
@@ -318,9 +318,9 @@ bool decodeMidi(const TDecodeRequest &request, const TStreamSink &sink)
     const std::string bytes = readWhole(request.TrackFd, error);
     if (!error.empty())
         return fail(sink, error);
+    if (!OpenLibrariesFor(TDecodeKind::Midi, error))
+        return fail(sink, error);
     const TSynthLibrary *fluid = SynthLibrary(error);
-    if (!fluid)
-        return fail(sink, "Cannot open the MIDI synthesizer: " + error);
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
         fluid->fluid_set_log_function(level, logSynth, nullptr);
     std::string fontNames;

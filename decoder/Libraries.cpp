@@ -31,7 +31,7 @@ bool resolve(void *library, const char *name, F &function)
 // Local: nothing else in the process binds to the library's symbols, or to its libraries'.
 // Kept open for as long as the process lives, as the functions in the table.
 template <typename Table, typename Fill>
-const Table *open(TOpened<Table> &opened, const char *soname, Fill fill, std::string &error)
+const Table *openOnce(TOpened<Table> &opened, const char *soname, Fill fill, std::string &error)
 {
     std::call_once(opened.once, [&] {
         void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -54,7 +54,7 @@ const Table *open(TOpened<Table> &opened, const char *soname, Fill fill, std::st
 const TSynthLibrary *SynthLibrary(std::string &error)
 {
     static TOpened<TSynthLibrary> opened;
-    return open(opened, kSynthSoname, [](void *library, TSynthLibrary &t) {
+    return openOnce(opened, kSynthSoname, [](void *library, TSynthLibrary &t) {
 #define VORNELLE_RESOLVE(name) && resolve(library, #name, t.name)
         return true VORNELLE_SYNTH_FUNCTIONS(VORNELLE_RESOLVE);
 #undef VORNELLE_RESOLVE
@@ -64,7 +64,7 @@ const TSynthLibrary *SynthLibrary(std::string &error)
 const TModuleLibrary *ModuleLibrary(std::string &error)
 {
     static TOpened<TModuleLibrary> opened;
-    return open(opened, kModuleSoname, [](void *library, TModuleLibrary &t) {
+    return openOnce(opened, kModuleSoname, [](void *library, TModuleLibrary &t) {
 #define VORNELLE_RESOLVE(name) && resolve(library, #name, t.name)
         return true VORNELLE_MODULE_FUNCTIONS(VORNELLE_RESOLVE);
 #undef VORNELLE_RESOLVE
@@ -78,9 +78,15 @@ bool OpenLibrariesFor(TDecodeKind kind, std::string &error)
     case TDecodeKind::Sampled:
         return true; // the sound file library, which most tracks need, is linked
     case TDecodeKind::Midi:
-        return SynthLibrary(error) != nullptr;
+        if (SynthLibrary(error))
+            return true;
+        error = "Cannot open the MIDI synthesizer: " + error;
+        return false;
     case TDecodeKind::Module:
-        return ModuleLibrary(error) != nullptr;
+        if (ModuleLibrary(error))
+            return true;
+        error = "Cannot open the module library: " + error;
+        return false;
     }
     return true;
 }

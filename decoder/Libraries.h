@@ -55,5 +55,6 @@ const TSynthLibrary *SynthLibrary(std::string &error);
 const TModuleLibrary *ModuleLibrary(std::string &error);
 
 // Opens what a track of that kind is decoded with. The decoder calls it before it confines
-// itself, after which no library can be opened; false with the reason.
+// itself, after which no library can be opened; false with the message for the player
+// ("Cannot open the MIDI synthesizer: " and the loader's reason).
 bool OpenLibrariesFor(TDecodeKind kind, std::string &error);

@@ -70,9 +70,7 @@ int DecoderMain(int argc, char **argv)
     std::string error;
     // The kind's library is opened while libraries still can be.
     if (!OpenLibrariesFor(request.Kind, error)) {
-        writeAll(1, DecodedStream::Fail(std::string(request.Kind == TDecodeKind::Midi ? "Cannot open the MIDI synthesizer: "
-                                                                                      : "Cannot open the module library: ")
-                                        + error));
+        writeAll(1, DecodedStream::Fail(error));
         return 0;
     }
     if (!Confine(TConfinement{}, error)) {
