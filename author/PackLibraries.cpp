@@ -2,7 +2,6 @@
 
 #include "audio/SdlLibrary.h"
 #include "core/Paths.h"
-#include "decoder/Sonames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,8 +48,10 @@ const struct
     const char *use;
 } kOpenedWhenNeeded[] = {
     {kSdlSoname, "the sound output, opened when music first plays"},
-    {kSynthSoname, "the MIDI synthesizer, opened by the decoder for a MIDI track"},
-    {kModuleSoname, "the tracker-module library, opened by the decoder for a module"},
+    // As decoder/Libraries.h names them (the decoder is another program; pack-check's lean
+    // roots, which have neither, prove that the disc brings them).
+    {"libfluidsynth.so.3", "the MIDI synthesizer, opened by the decoder for a MIDI track"},
+    {"libmodplug.so.1", "the tracker-module library, opened by the decoder for a module"},
 };
 
 // Where this machine's dynamic loader finds a library, as it would for the player; empty when

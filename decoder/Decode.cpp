@@ -409,3 +409,23 @@ bool DecodeTrack(const TDecodeRequest &request, const TStreamSink &sink)
     }
     return fail(sink, "Unknown kind of music");
 }
+
+bool OpenLibrariesFor(TDecodeKind kind, std::string &error)
+{
+    error.clear();
+    switch (kind) {
+    case TDecodeKind::Sampled:
+        return true; // the sound file library, which most tracks need, is linked
+    case TDecodeKind::Midi:
+        if (SynthLibrary(error))
+            return true;
+        error = "Cannot open the MIDI synthesizer: " + error;
+        return false;
+    case TDecodeKind::Module:
+        if (ModuleLibrary(error))
+            return true;
+        error = "Cannot open the module library: " + error;
+        return false;
+    }
+    return true;
+}

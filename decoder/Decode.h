@@ -34,6 +34,12 @@ struct TDecodeRequest
 // Receives the stream's bytes; false when nobody reads them any more, which ends the work.
 using TStreamSink = std::function<bool(std::string_view bytes)>;
 
+// Opens what a track of that kind is decoded with (the synthesizer, the module library). The
+// decoder calls it before it confines itself, after which no library can be opened; false
+// with the message for the player ("Cannot open the MIDI synthesizer: " and the loader's
+// reason). DecodeTrack opens them too when they are not open yet.
+bool OpenLibrariesFor(TDecodeKind kind, std::string &error);
+
 // Writes the whole stream: the head, the sound, and END, or FAIL with the reason. Returns
 // false when the sink gave up.
 bool DecodeTrack(const TDecodeRequest &request, const TStreamSink &sink);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "decoder/Decode.h"
-#include "decoder/Sonames.h"
 
 #include <fluidsynth.h>
 #include <libmodplug/modplug.h>
@@ -49,12 +47,12 @@ struct TModuleLibrary
 };
 #undef VORNELLE_LIBRARY_FIELD
 
+// The names they are opened by; the packer brings them (author/PackLibraries.cpp names them
+// too), and a packed decoder finds them by its run path.
+inline constexpr char kSynthSoname[] = "libfluidsynth.so.3";
+inline constexpr char kModuleSoname[] = "libmodplug.so.1";
+
 // The process's copy, opened by the first call and kept; nullptr, with the dynamic loader's
 // reason in `error`, when it cannot be opened or lacks a function (and on every later call).
 const TSynthLibrary *SynthLibrary(std::string &error);
 const TModuleLibrary *ModuleLibrary(std::string &error);
-
-// Opens what a track of that kind is decoded with. The decoder calls it before it confines
-// itself, after which no library can be opened; false with the message for the player
-// ("Cannot open the MIDI synthesizer: " and the loader's reason).
-bool OpenLibrariesFor(TDecodeKind kind, std::string &error);

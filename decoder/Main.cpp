@@ -2,7 +2,6 @@
 
 #include "decoder/Confine.h"
 #include "decoder/Decode.h"
-#include "decoder/Libraries.h"
 #include "stream/DecodedStream.h"
 
 #include <fcntl.h>
