@@ -24,9 +24,11 @@
 
 namespace {
 
-// Reading on through a gap costs less than a new access while the gap is shorter than this
-// (an optical drive's 100 ms at its 3.6 MB/s).
-constexpr qint64 kGapReadThrough = 256 * 1024;
+// Parts closer than this are read as one: a compressed file is read in blocks of 32 KiB, so a
+// shorter gap would be read anyway. A drive reads through a longer gap on its own, without a
+// new access, for as long as that takes less than one; bytes the list leaves out are then
+// neither sent nor inflated.
+constexpr qint64 kGapReadThrough = 32 * 1024;
 // How long the one start may take before it is given up (a box waiting for a click).
 constexpr int kStartTimeoutMs = 30000;
 

@@ -125,6 +125,9 @@ public:
             m_path[i] = '\0';
             // Not blocking: a pipe or a device must not hold the start.
             m_fd = sys(SYS_openat, m_root, long(m_path), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            // The list names what the start reads: the kernel reads no further on its own.
+            if (m_fd >= 0)
+                sys(SYS_fadvise64, m_fd, 0, 0, POSIX_FADV_RANDOM);
         }
         for (long long at = offset; m_fd >= 0 && at < offset + bytes;) {
             const long long left = offset + bytes - at;
