@@ -5,7 +5,8 @@
 //   slow-medium [options] IMAGE.iso MOUNTPOINT
 //     --profile cd24|dvd16|usb2|none   the drive (default cd24); see kProfiles
 //     --log FILE          one line per read the drive serves: offset, bytes, whether it had
-//                         to seek, the modelled milliseconds, the file
+//                         to seek, the modelled milliseconds, when it was served (ms since
+//                         the mount), the file
 //     --eio PATH[@FROM-TO]        reads of PATH (of its bytes FROM..TO-1) fail with EIO
 //     --stall SECONDS:PATH[@FROM-TO]  such reads first wait SECONDS ("inf": until unmounted)
 //     -f                  stays in the foreground (else it becomes a daemon once mounted)
@@ -113,6 +114,7 @@ struct TMedium
     std::map<std::string, TNode> nodes;
     std::vector<TFault> faults;
     FILE *log = nullptr;
+    std::chrono::steady_clock::time_point mounted = std::chrono::steady_clock::now(); // set again at the mount
 
     std::mutex compressedLock; // the block tables and inflated blocks
     std::map<std::string, TCompressed> compressed;
@@ -120,6 +122,7 @@ struct TMedium
 
     std::mutex drive; // one read at a time
     off_t head = -1;  // where the last read ended; -1: nowhere yet (the first read is an access)
+    double late = 0;  // seconds the last wait ended after its deadline
     long long requests = 0, bytes = 0, seeks = 0;
     double modelledMs = 0;
 
@@ -273,8 +276,9 @@ bool loadLayout(std::string &error)
 // ---- the drive ----
 
 // Waits, in slices, so that a wait (a stall for ever among them) ends when the file system is
-// told to end (unmounted, or the emulator killed); false then.
-bool waitUnlessStopping(double seconds)
+// told to end (unmounted, or the emulator killed); false then. `late`: how long after the
+// deadline the wait ended (the system's wake-up, not the drive's doing).
+bool waitUnlessStopping(double seconds, double *late = nullptr)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds < 0 ? 1e7 : seconds));
@@ -283,11 +287,17 @@ bool waitUnlessStopping(double seconds)
         if (g.stopping || (g.session && fuse_session_exited(g.session)))
             return false;
         const Clock::time_point now = Clock::now();
-        if (now >= until)
+        if (now >= until) {
+            if (late)
+                *late = std::chrono::duration<double>(now - until).count();
             return true;
+        }
         g.stopped.wait_for(lock, std::min<Clock::duration>(until - now, std::chrono::milliseconds(50)));
     }
 }
+
+// The most of a late wake-up taken off the next wait.
+constexpr double kLateCarried = 0.002;
 
 // Reads `size` bytes at `imageOffset` through the drive model.
 int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOffset)
@@ -305,8 +315,17 @@ int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOf
     double ms = 0;
     if (g.profile.bytesPerSecond > 0) {
         ms = (seek ? g.profile.accessMs : skipped > 0 ? skipMs : 0) + 1000.0 * double(size) / g.profile.bytesPerSecond;
-        if (!waitUnlessStopping(ms / 1000.0))
-            return -EIO;
+        // A wait ends a little after its deadline (the timer's slack, the scheduler): that
+        // time is taken off the next wait, so that a run of reads takes the drive's time and
+        // not a wake-up's more for each of them. Only a little is carried: a host busy for
+        // long leaves the drive idle, as it would a real one.
+        const double wait = ms / 1000.0 - g.late;
+        g.late = 0;
+        if (wait > 0) {
+            if (!waitUnlessStopping(wait, &g.late))
+                return -EIO;
+            g.late = std::min(g.late, kLateCarried);
+        }
     }
     const ssize_t n = pread(g.fd, to, size, imageOffset);
     if (n < 0)
@@ -317,7 +336,8 @@ int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOf
     g.seeks += seek;
     g.modelledMs += ms;
     if (g.log) {
-        std::fprintf(g.log, "%lld %zu %d %.1f %s\n", (long long)imageOffset, size, int(seek), ms, path.c_str());
+        const double at = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g.mounted).count();
+        std::fprintf(g.log, "%lld %zu %d %.1f %.1f %s\n", (long long)imageOffset, size, int(seek), ms, at, path.c_str());
         std::fflush(g.log);
     }
     return int(n);
@@ -537,6 +557,7 @@ int fsStatfs(const char *, struct statvfs *st)
 
 void *fsInit(fuse_conn_info *conn, fuse_config *cfg)
 {
+    g.mounted = std::chrono::steady_clock::now();
     conn->max_readahead = kReadAhead;
     // One read in flight at a time, as a drive serves them: read-ahead comes in order.
     conn->max_background = 1;

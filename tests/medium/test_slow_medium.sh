@@ -55,7 +55,7 @@ cmp "$src/Muzyka/mały's.txt" "$WORK/fast/Muzyka/mały's.txt" || fail "the quote
 [ "$("$WORK/fast/run.sh")" = ran ] || fail "the program did not run from the medium"
 ! touch "$WORK/fast/new" 2>/dev/null || fail "the medium is writable"
 # One file read front to back: a seek to its start, none within it.
-seeks=$(awk '$5 == "/Dane/duży.bin" { s += $3 } END { print s + 0 }' "$WORK/fast.log")
+seeks=$(awk '$6 == "/Dane/duży.bin" { s += $3 } END { print s + 0 }' "$WORK/fast.log")
 [ "$seeks" -le 1 ] || fail "$seeks seeks within one file read in order"
 echo "contents ok"
 
@@ -115,10 +115,10 @@ cmp "$src/Dane/tekst.txt" "$WORK/packed/Dane/tekst.txt" || fail "the compressed 
 cmp "$src/Dane/duży.bin" "$WORK/packed/Dane/duży.bin" || fail "a file that does not compress reads back wrong"
 IMAGE=$WORK/packed.iso mount_medium "$WORK/packed-cd" --profile cd24 --log "$WORK/packed-cd.log"
 cat "$WORK/packed-cd/Dane/tekst.txt" >/dev/null
-drive=$(awk '$5 == "/Dane/tekst.txt" { b += $2 } END { print b + 0 }' "$WORK/packed-cd.log")
+drive=$(awk '$6 == "/Dane/tekst.txt" { b += $2 } END { print b + 0 }' "$WORK/packed-cd.log")
 size=$(stat -c %s "$src/Dane/tekst.txt")
 [ "$drive" -gt 0 ] && [ "$drive" -lt $((size / 2)) ] || fail "the drive read $drive bytes of a $size-byte file that compresses"
-seeks=$(awk '$5 == "/Dane/tekst.txt" { s += $3 } END { print s + 0 }' "$WORK/packed-cd.log")
+seeks=$(awk '$6 == "/Dane/tekst.txt" { s += $3 } END { print s + 0 }' "$WORK/packed-cd.log")
 [ "$seeks" -le 1 ] || fail "$seeks seeks within one compressed file read in order"
 echo "compressed files ok ($drive bytes from the drive for $size)"
 
