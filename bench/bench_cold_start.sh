@@ -9,6 +9,9 @@
 #
 #   bench/bench_cold_start.sh [BUILD]     (default: build/; RUNS=3, PROFILES="cd24 usb2")
 #
+# NAIVE=1 adds the player (Ogg first) packed the naive way, as the minimal program is: what
+# the start-up order, the read-ahead and the compressed runtime bring.
+#
 # Needs: a build with the slow-medium emulator (libfuse3-dev, fuse3), bench's minimal_window,
 # xorriso and patchelf (vornelle-disc pack), Xvfb and xdotool; root, or FUSE for the user.
 set -euo pipefail
@@ -72,6 +75,11 @@ make_image midi .mid "$build/disc/vornelle"
 # The baseline packed the naive way: with no display, the packer notes no start-up order, and
 # the image holds it uncompressed.
 (unset DISPLAY; make_image minimal .ogg "$build/bench/minimal_window" --uncompressed)
+images="minimal ogg midi"
+if [ "${NAIVE:-0}" = 1 ]; then
+  (unset DISPLAY; make_image naive .ogg "$build/disc/vornelle" --uncompressed)
+  images="$images naive"
+fi
 
 
 # One cold start: prints seconds, reads, bytes, seeks.
@@ -104,14 +112,17 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 echo "cold start from the emulated medium, sh autorun.sh to the window (median of $runs runs):"
 for profile in $profiles; do
   declare -A secs=()
-  for image in minimal ogg midi; do
+  for image in $images; do
     : >"$WORK/$image.runs"
     for _ in $(seq 1 "$runs"); do cold_start "$image" "$profile" >>"$WORK/$image.runs"; done
     secs[$image]=$(cut -d' ' -f1 "$WORK/$image.runs" | median)
     read -r _ reads mib seeks < <(sort -n "$WORK/$image.runs" | sed -n "$(( (runs + 1) / 2 ))p")
-    label=$image
-    [ "$image" = minimal ] && label="minimal Qt window" || label="player, ${image^^} first"
-    printf "  %-6s %-19s %7.2f s   %5d reads %7.1f MiB %5d seeks   ratio %.2f\n" "$profile" "$label" "${secs[$image]}" \
+    case $image in
+      minimal) label="minimal Qt window" ;;
+      naive) label="player, packed naive" ;;
+      *) label="player, ${image^^} first" ;;
+    esac
+    printf "  %-6s %-20s %7.2f s   %5d reads %7.1f MiB %5d seeks   ratio %.2f\n" "$profile" "$label" "${secs[$image]}" \
       "$reads" "$mib" "$seeks" "$(awk -v a="${secs[$image]}" -v b="${secs[minimal]}" 'BEGIN { printf "%.2f", a / b }')"
   done
   unset secs
