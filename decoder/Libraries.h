@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <fluidsynth.h>
 #include <libmodplug/modplug.h>
 

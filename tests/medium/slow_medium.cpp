@@ -106,6 +106,8 @@ struct TFault
     double stallSeconds = 0; // 0: EIO; < 0: for ever
 };
 
+using Clock = std::chrono::steady_clock;
+
 struct TMedium
 {
     std::string image;
@@ -114,7 +116,7 @@ struct TMedium
     std::map<std::string, TNode> nodes;
     std::vector<TFault> faults;
     FILE *log = nullptr;
-    std::chrono::steady_clock::time_point mounted = std::chrono::steady_clock::now(); // set again at the mount
+    Clock::time_point mounted; // the log's times count from here
 
     std::mutex compressedLock; // the block tables and inflated blocks
     std::map<std::string, TCompressed> compressed;
@@ -280,7 +282,6 @@ bool loadLayout(std::string &error)
 // deadline the wait ended (the system's wake-up, not the drive's doing).
 bool waitUnlessStopping(double seconds, double *late = nullptr)
 {
-    using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds < 0 ? 1e7 : seconds));
     std::unique_lock lock(g.stopLock);
     for (;;) {
@@ -336,7 +337,7 @@ int driveRead(const std::string &path, char *to, std::size_t size, off_t imageOf
     g.seeks += seek;
     g.modelledMs += ms;
     if (g.log) {
-        const double at = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g.mounted).count();
+        const double at = std::chrono::duration<double, std::milli>(Clock::now() - g.mounted).count();
         std::fprintf(g.log, "%lld %zu %d %.1f %.1f %s\n", (long long)imageOffset, size, int(seek), ms, at, path.c_str());
         std::fflush(g.log);
     }
@@ -557,7 +558,7 @@ int fsStatfs(const char *, struct statvfs *st)
 
 void *fsInit(fuse_conn_info *conn, fuse_config *cfg)
 {
-    g.mounted = std::chrono::steady_clock::now();
+    g.mounted = Clock::now();
     conn->max_readahead = kReadAhead;
     // One read in flight at a time, as a drive serves them: read-ahead comes in order.
     conn->max_background = 1;
