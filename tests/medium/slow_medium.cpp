@@ -17,13 +17,17 @@
 // kernel sends them, with the read-ahead of such a device (128 KiB); one at a time, as a
 // drive serves them. Unmount with fusermount3 -u MOUNTPOINT.
 //
+// The file system keeps no state per open file or folder (a folder is listed from the
+// layout at each offset), so that it frees all it holds however it ends: unmounted, killed
+// by a signal while a process still has a folder or a file of it open, or with a read
+// stalled.
+//
 // Files the image stores compressed (zisofs, Rock Ridge's ZF entry) are given out
 // uncompressed, as the kernel's ISO 9660 driver does: a read costs the drive the compressed
 // blocks that hold its bytes, in one request; a block a read covers in part is kept, as the
 // driver fills the page cache with every page of a block it inflates.
 
 #define FUSE_USE_VERSION 35
-#include <fuse.h>
 #include <fuse_lowlevel.h>
 
 #include <fcntl.h>
@@ -89,6 +93,8 @@ struct TCompressed
 
 struct TNode
 {
+    fuse_ino_t ino = 0;
+    std::string path;
     mode_t mode = 0;
     off_t size = 0;
     time_t mtime = 0;
@@ -114,6 +120,7 @@ struct TMedium
     int fd = -1;
     TProfile profile = kProfiles[0];
     std::map<std::string, TNode> nodes;
+    std::vector<TNode *> inodes; // inode i + 1 is inodes[i]; the root's is 1
     std::vector<TFault> faults;
     FILE *log = nullptr;
     Clock::time_point mounted; // the log's times count from here
@@ -272,6 +279,14 @@ bool loadLayout(std::string &error)
         error = g.image + " lists no root folder";
         return false;
     }
+    g.inodes.push_back(&g.nodes["/"]);
+    for (auto &[path, node] : g.nodes) {
+        node.path = path;
+        if (path != "/")
+            g.inodes.push_back(&node);
+    }
+    for (std::size_t i = 0; i < g.inodes.size(); ++i)
+        g.inodes[i]->ino = fuse_ino_t(i + 1);
     return true;
 }
 
@@ -459,85 +474,143 @@ int readCompressed(const std::string &path, const TNode &node, char *to, std::si
 
 // ---- the file system ----
 
-const TNode *find(const char *path)
+const TNode *nodeOf(fuse_ino_t ino)
+{
+    return ino >= 1 && ino <= g.inodes.size() ? g.inodes[ino - 1] : nullptr;
+}
+
+const TNode *nodeAt(const std::string &path)
 {
     const auto it = g.nodes.find(path);
     return it == g.nodes.end() ? nullptr : &it->second;
 }
 
-int fsGetattr(const char *path, struct stat *st, fuse_file_info *)
+std::string childPath(const TNode &folder, const std::string &name)
 {
-    const TNode *node = find(path);
-    if (!node)
-        return -ENOENT;
-    std::memset(st, 0, sizeof *st);
-    st->st_mode = node->mode;
-    st->st_nlink = S_ISDIR(node->mode) ? 2 : 1;
-    st->st_size = node->size;
-    st->st_blksize = 2048;
-    st->st_blocks = (node->size + 511) / 512;
-    st->st_mtime = st->st_atime = st->st_ctime = node->mtime;
-    return 0;
+    return folder.path == "/" ? "/" + name : folder.path + "/" + name;
 }
 
-int fsReadlink(const char *path, char *buf, std::size_t size)
+// How long the kernel may keep what it was told: the medium never changes under the mount.
+constexpr double kCacheSeconds = 3600;
+
+struct stat attributesOf(const TNode &node)
 {
-    const TNode *node = find(path);
+    struct stat st;
+    std::memset(&st, 0, sizeof st);
+    st.st_ino = node.ino;
+    st.st_mode = node.mode;
+    st.st_nlink = S_ISDIR(node.mode) ? 2 : 1;
+    st.st_size = node.size;
+    st.st_blksize = 2048;
+    st.st_blocks = (node.size + 511) / 512;
+    st.st_mtime = st.st_atime = st.st_ctime = node.mtime;
+    return st;
+}
+
+void fsLookup(fuse_req_t req, fuse_ino_t parent, const char *name)
+{
+    const TNode *folder = nodeOf(parent);
+    if (!folder || !S_ISDIR(folder->mode)) {
+        fuse_reply_err(req, ENOTDIR);
+        return;
+    }
+    const TNode *node = nodeAt(childPath(*folder, name));
+    if (!node) {
+        fuse_reply_err(req, ENOENT);
+        return;
+    }
+    fuse_entry_param e{};
+    e.ino = node->ino;
+    e.generation = 1;
+    e.attr = attributesOf(*node);
+    e.attr_timeout = e.entry_timeout = kCacheSeconds;
+    fuse_reply_entry(req, &e);
+}
+
+void fsGetattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info *)
+{
+    const TNode *node = nodeOf(ino);
+    if (!node) {
+        fuse_reply_err(req, ENOENT);
+        return;
+    }
+    const struct stat st = attributesOf(*node);
+    fuse_reply_attr(req, &st, kCacheSeconds);
+}
+
+void fsReadlink(fuse_req_t req, fuse_ino_t ino)
+{
+    const TNode *node = nodeOf(ino);
     if (!node || !S_ISLNK(node->mode))
-        return -EINVAL;
-    std::snprintf(buf, size, "%s", node->link.c_str());
-    return 0;
+        fuse_reply_err(req, EINVAL);
+    else
+        fuse_reply_readlink(req, node->link.c_str());
 }
 
-int fsReaddir(const char *path, void *buf, fuse_fill_dir_t fill, off_t, fuse_file_info *, fuse_readdir_flags)
+// Entry i of a folder's listing is at offset i + 1: ".", "..", then the children.
+void fsReaddir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info *)
 {
-    const TNode *node = find(path);
-    if (!node || !S_ISDIR(node->mode))
-        return -ENOTDIR;
-    fill(buf, ".", nullptr, 0, fuse_fill_dir_flags(0));
-    fill(buf, "..", nullptr, 0, fuse_fill_dir_flags(0));
-    for (const std::string &name : node->children)
-        fill(buf, name.c_str(), nullptr, 0, fuse_fill_dir_flags(0));
-    return 0;
+    const TNode *node = nodeOf(ino);
+    if (!node || !S_ISDIR(node->mode)) {
+        fuse_reply_err(req, ENOTDIR);
+        return;
+    }
+    std::vector<char> buf(size);
+    std::size_t used = 0;
+    for (std::size_t i = std::size_t(std::max<off_t>(offset, 0)); i < node->children.size() + 2; ++i) {
+        const std::string &name = i == 0 ? "." : i == 1 ? ".." : node->children[i - 2];
+        const TNode *entry = i == 0 ? node : i == 1 ? nodeAt(parentOf(node->path)) : nodeAt(childPath(*node, name));
+        struct stat st{};
+        st.st_ino = entry ? entry->ino : 0;
+        st.st_mode = entry ? entry->mode : 0;
+        const std::size_t n = fuse_add_direntry(req, buf.data() + used, size - used, name.c_str(), &st, off_t(i + 1));
+        if (n > size - used)
+            break;
+        used += n;
+    }
+    fuse_reply_buf(req, buf.data(), used);
 }
 
-int fsOpen(const char *path, fuse_file_info *fi)
+void fsOpen(fuse_req_t req, fuse_ino_t ino, fuse_file_info *fi)
 {
-    const TNode *node = find(path);
+    const TNode *node = nodeOf(ino);
     if (!node)
-        return -ENOENT;
-    if ((fi->flags & O_ACCMODE) != O_RDONLY)
-        return -EROFS;
-    return 0;
+        fuse_reply_err(req, ENOENT);
+    else if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        fuse_reply_err(req, EROFS);
+    else {
+        fi->keep_cache = 1; // the medium never changes under the mount
+        fuse_reply_open(req, fi);
+    }
 }
 
-int fsRead(const char *path, char *buf, std::size_t size, off_t offset, fuse_file_info *)
+// The bytes of a file: `size` at `offset` into `buf`; their count, or -errno.
+int readFile(const TNode &node, char *buf, std::size_t size, off_t offset)
 {
-    const TNode *node = find(path);
-    if (!node || S_ISDIR(node->mode))
+    if (S_ISDIR(node.mode))
         return -EISDIR;
-    if (offset >= node->size)
+    if (offset >= node.size)
         return 0;
-    size = std::size_t(std::min<off_t>(off_t(size), node->size - offset));
+    size = std::size_t(std::min<off_t>(off_t(size), node.size - offset));
     for (const TFault &f : g.faults) {
-        const off_t to = f.to < 0 ? node->size : f.to;
-        if (f.path != path || offset + off_t(size) <= f.from || offset >= to)
+        const off_t to = f.to < 0 ? node.size : f.to;
+        if (f.path != node.path || offset + off_t(size) <= f.from || offset >= to)
             continue;
         if (f.stallSeconds == 0)
             return -EIO;
         if (!waitUnlessStopping(f.stallSeconds))
             return -EIO;
     }
-    if (node->compressed)
-        return readCompressed(path, *node, buf, size, offset);
+    if (node.compressed)
+        return readCompressed(node.path, node, buf, size, offset);
     std::size_t done = 0;
-    for (const TExtent &e : node->extents) {
+    for (const TExtent &e : node.extents) {
         while (done < size) {
             const off_t at = offset + off_t(done);
             if (at < e.fileOffset || at >= e.fileOffset + e.bytes)
                 break;
             const std::size_t n = std::size_t(std::min<off_t>(off_t(size - done), e.fileOffset + e.bytes - at));
-            const int got = driveRead(path, buf + done, n, e.imageOffset + (at - e.fileOffset));
+            const int got = driveRead(node.path, buf + done, n, e.imageOffset + (at - e.fileOffset));
             if (got < 0)
                 return got;
             done += std::size_t(got);
@@ -548,25 +621,37 @@ int fsRead(const char *path, char *buf, std::size_t size, off_t offset, fuse_fil
     return int(done);
 }
 
-int fsStatfs(const char *, struct statvfs *st)
+void fsRead(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, fuse_file_info *)
 {
-    std::memset(st, 0, sizeof *st);
-    st->f_bsize = st->f_frsize = 2048;
-    st->f_namemax = 255;
-    return 0;
+    const TNode *node = nodeOf(ino);
+    if (!node) {
+        fuse_reply_err(req, ENOENT);
+        return;
+    }
+    std::vector<char> buf(size);
+    const int got = readFile(*node, buf.data(), size, offset);
+    if (got < 0)
+        fuse_reply_err(req, -got);
+    else
+        fuse_reply_buf(req, buf.data(), std::size_t(got));
 }
 
-void *fsInit(fuse_conn_info *conn, fuse_config *cfg)
+void fsStatfs(fuse_req_t req, fuse_ino_t)
+{
+    struct statvfs st;
+    std::memset(&st, 0, sizeof st);
+    st.f_bsize = st.f_frsize = 2048;
+    st.f_namemax = 255;
+    fuse_reply_statfs(req, &st);
+}
+
+void fsInit(void *, fuse_conn_info *conn)
 {
     g.mounted = Clock::now();
     conn->max_readahead = kReadAhead;
     // One read in flight at a time, as a drive serves them: read-ahead comes in order.
     conn->max_background = 1;
     conn->congestion_threshold = 1;
-    cfg->kernel_cache = 1; // the medium never changes under the mount
-    g.session = fuse_get_session(fuse_get_context()->fuse);
-    cfg->entry_timeout = cfg->attr_timeout = 3600;
-    return nullptr;
 }
 
 void fsDestroy(void *)
@@ -655,20 +740,56 @@ int main(int argc, char **argv)
     if (!loadLayout(error))
         return usage(error.c_str());
 
-    fuse_operations ops{};
-    ops.getattr = fsGetattr;
-    ops.readlink = fsReadlink;
-    ops.readdir = fsReaddir;
-    ops.open = fsOpen;
-    ops.read = fsRead;
-    ops.statfs = fsStatfs;
+    // The daemon leaves the working folder: the mount point is named from the root.
+    char *mountPoint = realpath(positional[1].c_str(), nullptr);
+    if (!mountPoint)
+        return usage("cannot find the mount point");
+    const std::string mountPath = mountPoint;
+    std::free(mountPoint);
+
+    fuse_lowlevel_ops ops{};
     ops.init = fsInit;
     ops.destroy = fsDestroy;
-    std::vector<std::string> args{argv[0], positional[1], "-o", "ro,fsname=slow-medium,subtype=iso9660,default_permissions"};
-    if (foreground)
-        args.push_back("-f");
+    ops.lookup = fsLookup;
+    ops.getattr = fsGetattr;
+    ops.readlink = fsReadlink;
+    ops.open = fsOpen;
+    ops.read = fsRead;
+    ops.readdir = fsReaddir;
+    ops.statfs = fsStatfs;
+    std::vector<std::string> args{argv[0], "-o", "ro,fsname=slow-medium,subtype=iso9660,default_permissions"};
     std::vector<char *> fuseArgv;
     for (std::string &s : args)
         fuseArgv.push_back(s.data());
-    return fuse_main(int(fuseArgv.size()), fuseArgv.data(), &ops, nullptr);
+    fuse_args fuseArgs = FUSE_ARGS_INIT(int(fuseArgv.size()), fuseArgv.data());
+    fuse_session *session = fuse_session_new(&fuseArgs, &ops, sizeof ops, nullptr);
+    if (!session)
+        return usage("cannot make a FUSE session");
+    int status = 1;
+    if (fuse_set_signal_handlers(session) == 0) {
+        if (fuse_session_mount(session, mountPath.c_str()) == 0) {
+            {
+                const std::lock_guard lock(g.stopLock);
+                g.session = session;
+            }
+            if (fuse_daemonize(foreground) == 0) {
+                fuse_loop_config config{};
+                config.max_idle_threads = 10;
+                // Unmounted, or ended by a signal (the handlers end the loop): a clean end.
+                status = fuse_session_loop_mt(session, &config) < 0 ? 1 : 0;
+            }
+            fuse_session_unmount(session);
+        }
+        fuse_remove_signal_handlers(session);
+    }
+    {
+        const std::lock_guard lock(g.stopLock);
+        g.session = nullptr;
+    }
+    fuse_session_destroy(session);
+    fuse_opt_free_args(&fuseArgs);
+    if (g.log)
+        std::fclose(g.log);
+    close(g.fd);
+    return status;
 }

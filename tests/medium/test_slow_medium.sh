@@ -3,7 +3,8 @@
 # they were written, with their modes; each file where the image places it (the drive seeks
 # between files that the image does not keep in reading order, and not within one); the
 # drive's time for what it read; EIO and stalls where they were asked for; the mount gone
-# after fusermount3 -u.
+# after fusermount3 -u; and the emulator ending cleanly, with nothing left unfreed, when it is
+# killed while a folder and a file of it are open or while a read stalls.
 set -euo pipefail
 SLOW=${1:?usage: $0 <path to slow-medium>}
 for tool in xorriso:xorriso fusermount3:fuse3 python3:python3; do
@@ -36,14 +37,23 @@ chmod 755 "$src/run.sh"
 xorriso -outdev "$WORK/disc.iso" -map "$src" / -chmod_r a+r,a-w / -- >/dev/null 2>&1 \
   || fail "xorriso could not make the image"
 
+# A sanitizer build reports what the emulator leaves unfreed itself (and fails with it); a
+# plain one runs under valgrind where CHECKED=1 asks for it.
+sanitized=0
+ldd "$SLOW" | grep -q libasan && sanitized=1
 mount_medium() { # mount point, then slow-medium's options; sets MEDIUM_PID; IMAGE: another image
   local at=$1; shift
+  local run=()
+  if [ "${CHECKED:-0}" = 1 ] && [ "$sanitized" = 0 ]; then
+    command -v valgrind >/dev/null || fail "valgrind is not installed (Debian package valgrind)"
+    run=(valgrind -q --leak-check=full --errors-for-leak-kinds=definite --error-exitcode=99)
+  fi
   mkdir -p "$at"
-  "$SLOW" -f "$@" "${IMAGE:-$WORK/disc.iso}" "$at" 2>>"$WORK/slow-medium.log" &
+  "${run[@]}" "$SLOW" -f "$@" "${IMAGE:-$WORK/disc.iso}" "$at" 2>>"$WORK/slow-medium.log" &
   MEDIUM_PID=$!
   MEDIA+=("$MEDIUM_PID")
   MOUNTED+=("$at")
-  for _ in $(seq 1 100); do mountpoint -q "$at" && return 0; sleep 0.05; done
+  for _ in $(seq 1 200); do mountpoint -q "$at" && return 0; sleep 0.05; done
   fail "slow-medium $* did not mount: $(cat "$WORK/slow-medium.log")"
 }
 
@@ -133,14 +143,44 @@ ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$ms" -ge 1500 ] || fail "the stalled read took only $ms ms"
 echo "faults ok"
 
+# Ends the emulator by a signal, as a test's cleanup does; it must end cleanly (0), having
+# freed what it holds, and unmounted.
+stop_medium() { # mount point, what the case is
+  kill "$MEDIUM_PID"
+  local status=0
+  wait "$MEDIUM_PID" || status=$?
+  [ "$status" -eq 0 ] || fail "$2: the emulator ended with status $status: $(tail -n 40 "$WORK/slow-medium.log")"
+  ! mountpoint -q "$1" || fail "$2: still mounted after the emulator ended"
+}
+
+# Killed while a process holds a folder and a file open (a player ended with a copy under
+# way, or a shell in the disc): the kernel never says they were closed.
+CHECKED=1 mount_medium "$WORK/held" --profile none
+python3 - "$WORK/held" "$WORK/held.ready" <<'PY' &
+import os, sys, time
+folder = os.open(sys.argv[1] + "/Dane", os.O_RDONLY | os.O_DIRECTORY)
+names = os.listdir(folder)
+f = open(sys.argv[1] + "/Muzyka/mały's.txt", "rb")
+f.read(10)
+open(sys.argv[2], "w").write(" ".join(names))
+time.sleep(30)
+PY
+holder=$!
+for _ in $(seq 1 100); do [ -s "$WORK/held.ready" ] && break; sleep 0.05; done
+[ "$(cat "$WORK/held.ready" 2>/dev/null)" = "duży.bin" ] || fail "the held folder did not list: $(cat "$WORK/held.ready" 2>/dev/null)"
+stop_medium "$WORK/held" "killed with a folder and a file open"
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+echo "killed with open files ok"
+
 # A read that stalls for ever (a hung drive) returns only when the medium goes: here, when
 # the emulator ends, with an error.
-mount_medium "$WORK/hung" --profile none --stall "inf:/Dane/duży.bin"
+CHECKED=1 mount_medium "$WORK/hung" --profile none --stall "inf:/Dane/duży.bin"
 (if cat "$WORK/hung/Dane/duży.bin" >/dev/null 2>"$WORK/hung.txt"; then echo 0; else echo 1; fi >"$WORK/hung.rc") &
 reader=$!
 sleep 1
 [ ! -s "$WORK/hung.rc" ] || fail "the stalled read returned: $(cat "$WORK/hung.txt")"
-kill "$MEDIUM_PID"
+stop_medium "$WORK/hung" "killed with a read stalled"
 for _ in $(seq 1 50); do [ -s "$WORK/hung.rc" ] && break; sleep 0.1; done
 [ -s "$WORK/hung.rc" ] && [ "$(cat "$WORK/hung.rc")" != 0 ] || fail "the stalled read did not end with the medium"
 wait "$reader" 2>/dev/null || true
