@@ -206,7 +206,8 @@ private slots:
 
     // The author's way from nothing: new makes a disc (its one track is Ogg), check finds
     // nothing, and it packs without the sound font; --icon gives the volume's icon; the same
-    // disc packs to the same image, byte for byte.
+    // disc packs to the same image, byte for byte. The images are --uncompressed (the runtime
+    // as it is): compressing it is the sample disc's case above, and takes most of a pack.
     void newDiscPacksTwiceTheSame()
     {
         const QString player = FindPlayer();
@@ -235,11 +236,11 @@ private slots:
                 qputenv("DISPLAY", display);
         });
         QByteArray images[2];
+        const QString iso = dir.filePath(QStringLiteral("out.iso"));
         for (QByteArray &image : images) {
-            const QString iso = dir.filePath(QStringLiteral("out.iso"));
             TToolOutput out;
             const int status = RunDiscTool({QStringLiteral("pack"), QStringLiteral("--player"), player, QStringLiteral("--icon"), icon,
-                                            QStringLiteral("--iso"), iso, disc},
+                                            QStringLiteral("--uncompressed"), QStringLiteral("--iso"), iso, disc},
                                            out);
             QVERIFY2(status == 0, out.err.constData());
             QVERIFY2(out.out.contains("sound font: none (the menu names no MIDI track)"), out.out.constData());
@@ -253,19 +254,13 @@ private slots:
         QCOMPARE(made.size(), QSize(128, 128));
         QCOMPARE(made.pixelColor(64, 64), QColor(Qt::red));
         QCOMPARE(made.pixelColor(64, 10).alpha(), 0);
-        // --uncompressed: the runtime as it is, in a larger image.
-        {
-            const QString iso = dir.filePath(QStringLiteral("plain.iso"));
-            TToolOutput out;
-            QCOMPARE(RunDiscTool({QStringLiteral("pack"), QStringLiteral("--player"), player, QStringLiteral("--uncompressed"),
-                                  QStringLiteral("--iso"), iso, disc},
-                                 out),
-                     0);
-            const QByteArray streams = tool("xorriso", {"-indev", iso, "-find", "/", "-type", "f", "-exec", "show_stream"});
-            QVERIFY2(streams.contains("'/.vornelle/vornelle' < image:"), streams.constData());
-            QVERIFY(!streams.contains("zisofs"));
-            QVERIFY(QFileInfo(iso).size() > images[0].size() * 3 / 2);
-        }
+        // --uncompressed: the runtime stored as it is.
+        const QByteArray streams = tool("xorriso", {"-indev", iso, "-find", "/", "-type", "f", "-exec", "show_stream"});
+        QVERIFY2(streams.contains("'/.vornelle/vornelle' < image:"), streams.constData());
+        QVERIFY(!streams.contains("zisofs"));
+        const QString extracted = dir.filePath(QStringLiteral("extracted"));
+        QVERIFY(tool("xorriso", {"-indev", iso, "-osirrox", "on", "-extract", "/.vornelle/vornelle", extracted}) != "FAILED");
+        QCOMPARE(readAll(extracted), readAll(disc + "/.vornelle/vornelle"));
     }
 
     void packRefusesWhatIsNoDisc()
