@@ -44,13 +44,26 @@ trap 'stop_a11y_bus; cleanup' EXIT
 
 # As a desktop session with a screen reader has it: the launcher owns org.a11y.Bus on the
 # session bus and answers that a screen reader is on, so Qt's bridge connects by itself.
+# Nothing may ask for the name before this launcher owns it: the session bus would start a
+# launcher of its own for the asker (D-Bus activation), one that says no screen reader runs,
+# and this one would find the name taken and end. So the bus is only asked who owns the name
+# (which starts nothing) until the owner is this launcher.
 start_a11y_bus() {
   "$LAUNCHER" --launch-immediately --a11y=1 --screen-reader=1 >"$WORK/a11y-bus.log" 2>&1 &
   A11Y_LAUNCHER=$!
+  bus_driver() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "org.freedesktop.DBus.$1" \
+      string:org.a11y.Bus 2>/dev/null
+  }
+  launcher_owns_bus() {
+    bus_driver NameHasOwner | grep -q 'boolean true' \
+      && bus_driver GetConnectionUnixProcessID | grep -q "uint32 $A11Y_LAUNCHER\$"
+  }
   bus_up() {
     dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null \
       | grep -q 'string "unix:'
   }
+  wait_for 100 launcher_owns_bus || fail "the accessibility bus launcher did not take its name: $(cat "$WORK/a11y-bus.log")"
   wait_for 100 bus_up || fail "no accessibility bus: $(cat "$WORK/a11y-bus.log")"
   note_a11y_pids
 }
