@@ -100,7 +100,8 @@ struct TNode
     time_t mtime = 0;
     std::string link;
     std::vector<TExtent> extents;
-    std::vector<std::string> children;
+    TNode *parent = nullptr; // the root's is itself
+    std::vector<std::pair<std::string, TNode *>> children; // by name
     bool compressed = false;
 };
 
@@ -271,19 +272,20 @@ bool loadLayout(std::string &error)
         TNode &node = g.nodes[path];
         node.compressed = line.find("< --zisofs-decode:") != std::string::npos && node.extents.size() == 1;
     }
-    for (auto &[path, node] : g.nodes) {
-        if (path != "/")
-            g.nodes[parentOf(path)].children.push_back(path.substr(path.rfind('/') + 1));
-    }
     if (!g.nodes.count("/")) {
         error = g.image + " lists no root folder";
         return false;
     }
-    g.inodes.push_back(&g.nodes["/"]);
+    TNode &root = g.nodes["/"];
+    root.parent = &root;
+    g.inodes.push_back(&root);
     for (auto &[path, node] : g.nodes) {
         node.path = path;
-        if (path != "/")
-            g.inodes.push_back(&node);
+        if (path == "/")
+            continue;
+        node.parent = &g.nodes[parentOf(path)];
+        node.parent->children.emplace_back(path.substr(path.rfind('/') + 1), &node);
+        g.inodes.push_back(&node);
     }
     for (std::size_t i = 0; i < g.inodes.size(); ++i)
         g.inodes[i]->ino = fuse_ino_t(i + 1);
@@ -369,13 +371,13 @@ std::uint32_t little32(const unsigned char *p)
 }
 
 // Reads the file's header and block table (once).
-int loadBlockTable(const std::string &path, const TNode &node, TCompressed &z)
+int loadBlockTable(const TNode &node, TCompressed &z)
 {
     if (z.loaded)
         return 0;
     const TExtent &e = node.extents.front();
     unsigned char header[16];
-    const int got = driveRead(path, reinterpret_cast<char *>(header), sizeof header, e.imageOffset);
+    const int got = driveRead(node.path, reinterpret_cast<char *>(header), sizeof header, e.imageOffset);
     if (got < 0)
         return got;
     if (got != int(sizeof header) || std::memcmp(header, kZisofsMagic, 8) != 0 || header[12] != 4
@@ -386,7 +388,7 @@ int loadBlockTable(const std::string &path, const TNode &node, TCompressed &z)
     std::string table(count * 4, '\0');
     if (16 + off_t(table.size()) > e.stored)
         return -EIO;
-    const int read = driveRead(path, table.data(), table.size(), e.imageOffset + 16);
+    const int read = driveRead(node.path, table.data(), table.size(), e.imageOffset + 16);
     if (read < 0)
         return read;
     if (std::size_t(read) != table.size())
@@ -401,11 +403,11 @@ int loadBlockTable(const std::string &path, const TNode &node, TCompressed &z)
     return 0;
 }
 
-int readCompressed(const std::string &path, const TNode &node, char *to, std::size_t size, off_t offset)
+int readCompressed(const TNode &node, char *to, std::size_t size, off_t offset)
 {
     const std::lock_guard lock(g.compressedLock);
-    TCompressed &z = g.compressed[path];
-    if (const int failed = loadBlockTable(path, node, z))
+    TCompressed &z = g.compressed[node.path];
+    if (const int failed = loadBlockTable(node, z))
         return failed;
     if (g.inflatedBytes > (std::size_t(256) << 20)) { // the page cache would drop pages too
         for (auto &[other, table] : g.compressed)
@@ -427,7 +429,7 @@ int readCompressed(const std::string &path, const TNode &node, char *to, std::si
         begin = z.pointers[from];
         stored.resize(z.pointers[upTo + 1] - begin);
         if (!stored.empty()) {
-            const int got = driveRead(path, stored.data(), stored.size(), node.extents.front().imageOffset + begin);
+            const int got = driveRead(node.path, stored.data(), stored.size(), node.extents.front().imageOffset + begin);
             if (got < 0)
                 return got;
             if (std::size_t(got) != stored.size())
@@ -479,16 +481,6 @@ const TNode *nodeOf(fuse_ino_t ino)
     return ino >= 1 && ino <= g.inodes.size() ? g.inodes[ino - 1] : nullptr;
 }
 
-const TNode *nodeAt(const std::string &path)
-{
-    const auto it = g.nodes.find(path);
-    return it == g.nodes.end() ? nullptr : &it->second;
-}
-
-std::string childPath(const TNode &folder, const std::string &name)
-{
-    return folder.path == "/" ? "/" + name : folder.path + "/" + name;
-}
 
 // How long the kernel may keep what it was told: the medium never changes under the mount.
 constexpr double kCacheSeconds = 3600;
@@ -514,11 +506,13 @@ void fsLookup(fuse_req_t req, fuse_ino_t parent, const char *name)
         fuse_reply_err(req, ENOTDIR);
         return;
     }
-    const TNode *node = nodeAt(childPath(*folder, name));
-    if (!node) {
+    const auto child = std::find_if(folder->children.begin(), folder->children.end(),
+                                    [&](const auto &entry) { return entry.first == name; });
+    if (child == folder->children.end()) {
         fuse_reply_err(req, ENOENT);
         return;
     }
+    const TNode *node = child->second;
     fuse_entry_param e{};
     e.ino = node->ino;
     e.generation = 1;
@@ -558,11 +552,11 @@ void fsReaddir(fuse_req_t req, fuse_ino_t ino, std::size_t size, off_t offset, f
     std::vector<char> buf(size);
     std::size_t used = 0;
     for (std::size_t i = std::size_t(std::max<off_t>(offset, 0)); i < node->children.size() + 2; ++i) {
-        const std::string &name = i == 0 ? "." : i == 1 ? ".." : node->children[i - 2];
-        const TNode *entry = i == 0 ? node : i == 1 ? nodeAt(parentOf(node->path)) : nodeAt(childPath(*node, name));
+        const std::string &name = i == 0 ? "." : i == 1 ? ".." : node->children[i - 2].first;
+        const TNode *entry = i == 0 ? node : i == 1 ? node->parent : node->children[i - 2].second;
         struct stat st{};
-        st.st_ino = entry ? entry->ino : 0;
-        st.st_mode = entry ? entry->mode : 0;
+        st.st_ino = entry->ino;
+        st.st_mode = entry->mode;
         const std::size_t n = fuse_add_direntry(req, buf.data() + used, size - used, name.c_str(), &st, off_t(i + 1));
         if (n > size - used)
             break;
@@ -602,7 +596,7 @@ int readFile(const TNode &node, char *buf, std::size_t size, off_t offset)
             return -EIO;
     }
     if (node.compressed)
-        return readCompressed(node.path, node, buf, size, offset);
+        return readCompressed(node, buf, size, offset);
     std::size_t done = 0;
     for (const TExtent &e : node.extents) {
         while (done < size) {
