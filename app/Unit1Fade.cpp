@@ -6,6 +6,7 @@
 
 #include "desktop/Desktop.h"
 #include "desktop/WindowShape.h"
+#include "skin/WindowOutline.h"
 #include "desktop/U_Blend.h"
 
 #include <QCloseEvent>
@@ -42,7 +43,7 @@ void TForm1::setVisible(bool visible)
     }
     QWidget::setVisible(visible);
     if (visible && m_skin->DeviceOutline())
-        SetDeviceOutline(this, *m_skin->DeviceOutline());
+        SetDeviceOutline(this, *m_skin->DeviceOutline(), MaxOutlineRects(ServerRequestUnits()));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -9,9 +9,8 @@
 #include "desktop/Application.h"
 #include "desktop/WindowShape.h"
 #include "pictures/Picture.h"
-#include "skin/BitToFrm.h"
 #include "skin/PartnerOutline.h"
-#include "skin/RoundRect.h"
+#include "skin/WindowOutline.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -95,7 +94,8 @@ void TWindowSkin::applyOutline(TPictureSource *pictures)
     if (m_tlo.Corner == -1 && FileExists(TContentPath(m_tlo.AlphaFile))) {
         const QImage mask = LoadPictureFile(m_tlo.AlphaFile, nullptr, pictures);
         // Clipped to the window, and no finer than the window system takes in one piece.
-        const std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464, {window->size(), MaxOutlineRects()});
+        const qsizetype maxRects = MaxOutlineRects(ServerRequestUnits());
+        const std::optional<QRegion> region = MaskOutline(mask, window->size(), maxRects);
         if (!region)
             window->clearMask();
         else if (region->isEmpty())
@@ -105,9 +105,9 @@ void TWindowSkin::applyOutline(TPictureSource *pictures)
         // On a screen of pixel ratio 2 the mask's partner gives a finer outline, set once the
         // window exists (TForm1::setVisible).
         m_deviceOutline = PartnerOutline(m_tlo.AlphaFile, mask.size(), window->size(), window->devicePixelRatioF(),
-                                         MaxOutlineRects());
+                                         maxRects);
     } else {
-        window->setMask(RoundRectRegion(window->width() + 1, window->height() + 1, m_tlo.Corner));
+        window->setMask(RoundedOutline(window->size(), m_tlo.Corner));
     }
 }
 

@@ -1,7 +1,8 @@
 #include "author/DiscChecker.h"
 
-#include "author/SkinOutline.h"
+#include "author/HiddenParts.h"
 #include "content/ContentFormat.h"
+#include "skin/WindowOutline.h"
 
 #include <QRegion>
 
@@ -158,12 +159,12 @@ void TDiscChecker::checkOutline(int32_t corner, const std::optional<QImage> &mas
     if (fromMask) {
         if (!mask)
             return; // missing or undecodable: said where it is read
-        const std::optional<QRegion> fine = MaskOutline(*mask, m_window);
+        const std::optional<QRegion> fine = FineMaskOutline(*mask, m_window);
         if (!fine) {
             m_p.Warning(file, 1, QStringLiteral("the mask's outline has more than %1 runs of window pixels in its rows, the "
                                                 "most the player sends to the window system: it makes the outline coarser, "
                                                 "blocks of 2 × 2 pixels or more kept whole where any of their pixels is window")
-                                     .arg(kMaxOutlineRuns));
+                                     .arg(kMaxOutlineRects));
             return;
         }
         outline = *fine;

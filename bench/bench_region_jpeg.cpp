@@ -3,6 +3,7 @@
 
 #include "pictures/Jpeg.h"
 #include "skin/BitToFrm.h"
+#include "skin/WindowOutline.h"
 
 #include <QApplication>
 #include <QBitmap>
@@ -155,13 +156,13 @@ void benchRegion()
     negative.invertPixels();
 
     QRegion ours, theirs;
-    const Timings t = compare([&] { ours = *BitmapToRegion(&mask, 0, 0x646464); },
+    const Timings t = compare([&] { ours = *BitmapToRegion(&mask, 0, kMaskTolerance); },
                               [&] { theirs = QRegion(QBitmap::fromImage(negative)); });
     const double oursMs = t.ours, theirsMs = t.theirs;
     const bool same = (ours ^ theirs).isEmpty();
 
     std::printf("outline of a %dx%d mask (%zu runs, %d rectangles in the region)\n", kWidth, kHeight,
-                ScanOpaqueRuns(mask, 0, 0x646464).size(), int(ours.rectCount()));
+                ScanOpaqueRuns(mask, 0, kMaskTolerance).size(), int(ours.rectCount()));
     std::printf("  BitmapToRegion                    %8.2f ms\n", oursMs);
     std::printf("  QRegion(QBitmap::fromImage(mask)) %8.2f ms\n", theirsMs);
     std::printf("  ratio (Qt / ours)                 %8.2fx   same region: %s\n", theirsMs / oursMs,

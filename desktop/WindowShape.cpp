@@ -14,28 +14,13 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-// A shape request: 16 bytes of header, then 8 bytes per rectangle; lengths are counted in
-// units of 4 bytes. A few units more are kept back.
-constexpr qsizetype kHeaderUnits = 8;
-constexpr qsizetype kUnitsPerRect = 2;
-// The largest ordinary request. A larger one goes as a big request, and the X servers of this
-// generation take an outline sent that way as an empty one, so the window would vanish; one
-// longer than the server's big-request limit ends the connection. An outline stays within an
-// ordinary request, also where no X server is asked.
-constexpr qsizetype kOrdinaryRequestUnits = 65535;
-
-} // namespace
-
-qsizetype MaxOutlineRects()
+std::optional<qsizetype> ServerRequestUnits()
 {
-    qsizetype units = kOrdinaryRequestUnits;
     if (const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
         if (xcb_connection_t *connection = x11->connection())
-            units = std::min<qsizetype>(units, qsizetype(xcb_get_maximum_request_length(connection)));
+            return qsizetype(xcb_get_maximum_request_length(connection));
     }
-    return std::max<qsizetype>(1, (units - kHeaderUnits) / kUnitsPerRect);
+    return std::nullopt;
 }
 
 namespace {
@@ -65,12 +50,12 @@ static_assert(sizeof(ShapeRectanglesRequest) == 16);
 
 } // namespace
 
-bool SetDeviceOutline(QWidget *window, const QRegion &deviceRegion)
+bool SetDeviceOutline(QWidget *window, const QRegion &deviceRegion, qsizetype maxRects)
 {
     const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!c || !window || !window->testAttribute(Qt::WA_WState_Created) || deviceRegion.isEmpty()
-        || deviceRegion.rectCount() > MaxOutlineRects())
+        || deviceRegion.rectCount() > maxRects)
         return false;
     const xcb_query_extension_reply_t *shape = xcb_get_extension_data(c, &g_shape);
     if (!shape || !shape->present)

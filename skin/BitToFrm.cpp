@@ -274,6 +274,8 @@ std::optional<QRegion> BitmapToRegion(const QImage *bitmap, int32_t transparentC
     // The finest outline that fits.
     const qsizetype maxRects = std::max<qsizetype>(1, limit.MaxRects);
     int scale = 1;
+    if (limit.WhenFiner == TOutlineLimit::Refuse && runsIn(rows) > maxRects)
+        return std::nullopt;
     while (runsIn(rows) > maxRects) {
         rows = halve(rows);
         scale *= 2;

@@ -24,12 +24,16 @@ std::optional<QRegion> BitmapToRegion(const QImage *bitmap, int32_t transparentC
 // What a window can take as its outline.
 struct TOutlineLimit
 {
+    enum TWhenFiner { Coarsen, Refuse };
+
     QSize Clip;             // the window: the mask's pixels outside it are left out
     qsizetype MaxRects = 0; // at most this many rectangles (at least 1)
+    TWhenFiner WhenFiner = Coarsen;
 };
 
 // The same, clipped to the window first. An outline finer than MaxRects rectangles is made
 // coarser, blocks of 2 x 2, 4 x 4, ... pixels at a time, until it fits: a block belongs to the
-// outline when any of its pixels does, so nothing of the mask's opaque part is lost.
+// outline when any of its pixels does, so nothing of the mask's opaque part is lost. With
+// Refuse, such an outline gives none instead.
 std::optional<QRegion> BitmapToRegion(const QImage *bitmap, int32_t transparentColor, int32_t tolerance,
                                       const TOutlineLimit &limit);

@@ -2,7 +2,7 @@
 
 #include "core/SysUtils.h"
 #include "pictures/Picture.h"
-#include "skin/BitToFrm.h"
+#include "skin/WindowOutline.h"
 
 #include <new>
 
@@ -24,8 +24,7 @@ std::optional<QRegion> PartnerOutline(const QString &maskPath, const QSize &mask
     }
     if (!PartnerSizeProblem(maskSize, mask.size()).isEmpty())
         return std::nullopt;
-    const TOutlineLimit limit{window * 2, maxRects};
-    std::optional<QRegion> region = BitmapToRegion(&mask, 0, 0x646464, limit);
+    std::optional<QRegion> region = MaskOutline(mask, window * 2, maxRects);
     if (!region || region->isEmpty())
         return std::nullopt;
     return region;

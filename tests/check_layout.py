@@ -40,12 +40,13 @@ MAY_USE = {
     'forms': {'core', 'content', 'system', 'pictures', 'desktop', 'skin', 'controls'},
     'app': {'core', 'content', 'system', 'audio', 'pictures', 'desktop', 'skin', 'controls',
             'forms'},
-    'author': {'core', 'content', 'pictures', 'audio'},
+    'author': {'core', 'content', 'pictures', 'audio', 'skin'},
 }
 
 # The disc author's tool runs without a display: neither the table nor the link lines may give
-# it the user interface or the window system.
-AUTHOR_NEVER = {'desktop', 'controls', 'forms', 'skin', 'app'}
+# it the user interface or the window system. It shares skin/ with the player (Qt Gui, no
+# widgets): the window's outline is made in one place for both.
+AUTHOR_NEVER = {'desktop', 'controls', 'forms', 'app'}
 
 # Cycles that are known and being removed, each as its exact set of units, with why it is
 # still there. Delete an entry as soon as its cycle is gone (the check says so). None today.

@@ -145,7 +145,7 @@ class LayoutCheck(unittest.TestCase):
 
     def test_the_authors_tool_without_the_user_interface(self):
         for folder, header in (('desktop', 'Application'), ('controls', 'BatonG'), ('forms', 'Unit2'),
-                               ('skin', 'Graphics'), ('app', 'Unit1')):
+                               ('app', 'Unit1')):
             with self.subTest(folder=folder):
                 self.write(f'{folder}/{header}.h')
                 self.write('author/DiscTool.cpp', f'{folder}/{header}.h')

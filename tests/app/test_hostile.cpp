@@ -16,6 +16,7 @@
 #include "audio/MediaPlayer.h"
 #include "desktop/Shell.h"
 #include "desktop/WindowShape.h"
+#include "skin/WindowOutline.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -455,7 +456,7 @@ private slots:
         QVERIFY2(m_boxes.isEmpty(), m_boxes.isEmpty() ? "" : qPrintable(m_boxes[0].text));
         QCOMPARE(form->size(), window);
         const QRegion outline = form->mask();
-        QVERIFY2(outline.rectCount() <= MaxOutlineRects(), qPrintable(QString::number(outline.rectCount())));
+        QVERIFY2(outline.rectCount() <= MaxOutlineRects(ServerRequestUnits()), qPrintable(QString::number(outline.rectCount())));
         QCOMPARE(outline.boundingRect(), QRect(QPoint(0, 0), window));
         if (exact) {
             // Every pixel of the window's part of the mask is its own rectangle.
