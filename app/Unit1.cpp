@@ -157,7 +157,7 @@ void TForm1::BatonMouseUp(QObject *sender, Qt::MouseButton, Qt::KeyboardModifier
         auto *button = qobject_cast<TBatonG *>(sender);
         if (!button)
             return;
-        const int index = button->Tag() - 4;
+        const int index = button->Tag() - kFirstButtonTag;
         const TEBatonArray &recs = m_skin->ButtonRecs();
         if (index < 0 || size_t(index) >= recs.size())
             return;

@@ -140,7 +140,7 @@ void TWindowSkin::makeButtons(TPictureSource *pictures)
         }
         button->stackUnder(m_controls.gMenu);
         button->show();
-        button->SetTag(int(i) + 4);
+        button->SetTag(int(i) + kFirstButtonTag);
         button->SetTransparent(rec.Transparent);
         button->Obraz()->LoadWithPartner(rec.FileA, pictures);
         button->SetPicture(*button->Obraz());

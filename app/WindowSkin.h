@@ -18,6 +18,10 @@ class TPictureSource;
 using TGBatonArray = std::vector<TBatonG *>;
 
 // The controls of the stored window that the skin places and dresses.
+// A button's Tag is its index in the skin's button records plus this: tags 1, 2 and 3 are the
+// title's, the tree's and the description's.
+inline constexpr int kFirstButtonTag = 4;
+
 struct TSkinnedControls
 {
     QWidget *window;

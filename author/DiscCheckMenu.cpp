@@ -80,8 +80,8 @@ void TDiscChecker::checkMenu()
         QByteArray first = lines.value(0);
         if (first.endsWith('\r'))
             first.chop(1);
-        m_p.Error(file, 1, QStringLiteral("the first line is %1, not \"3.0\": the player ends without showing its window")
-                               .arg(quotedContent(first)));
+        m_p.Error(file, 1, QStringLiteral("the first line is %1, not \"%2\": the player ends without showing its window")
+                               .arg(quotedContent(first), QLatin1String(kMenuVersion)));
     }
     for (size_t e = 0; e < seen.errors.size(); ++e) {
         const auto &[line, message] = seen.errors[e];
