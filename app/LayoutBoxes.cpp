@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/WindowSkin.h"
+#include "core/PlayerSettings.h"
 #include "controls/BatonG.h"
 
 #include <QEvent>
@@ -104,10 +105,9 @@ QImage RegionEdge(const QRegion &region, const QSize &size, const QColor &colour
     return edge;
 }
 
-void ShowLayoutBoxes(QWidget *window, const TWindowSkin &skin)
+void ShowLayoutBoxes(QWidget *window, const TWindowSkin &skin, const TPlayerSettings &settings)
 {
-    const QByteArray asked = qgetenv("VORNELLE_BOXES");
-    if (asked.isEmpty() || asked == "0")
+    if (!settings.Boxes)
         return;
     std::vector<TLayoutBoxes::TBoxMark> marks;
     // By the names the skin's sources give the boxes.

@@ -10,6 +10,7 @@
 #include <vector>
 
 class TWindowSkin;
+struct TPlayerSettings;
 
 // What the author's tool shows over a disc's window when asked for the layout (preview
 // --boxes, which starts the player with VORNELLE_BOXES=1): the title, tree and description
@@ -51,7 +52,7 @@ private:
 // above or below) outside it or past the edge of size, in colour; the rest transparent.
 QImage RegionEdge(const QRegion &region, const QSize &size, const QColor &colour);
 
-// Lays the boxes over the main window when VORNELLE_BOXES is set (to anything but 0): the
-// boxes of the stored window's title (gNazwa), tree (gMenu) and description (gOpis) and the
-// skin's buttons, and the mask's outline when the skin takes the outline from the mask.
-void ShowLayoutBoxes(QWidget *window, const TWindowSkin &skin);
+// Lays the boxes over the main window when the player's settings ask for them: the boxes of
+// the stored window's title (gNazwa), tree (gMenu) and description (gOpis) and the skin's
+// buttons, and the mask's outline when the skin takes the outline from the mask.
+void ShowLayoutBoxes(QWidget *window, const TWindowSkin &skin, const TPlayerSettings &settings);

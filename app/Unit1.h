@@ -47,8 +47,13 @@ public:
     explicit TForm1(const QString &rootDir, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // The first showing places the window in the middle of the desktop.
+    // The first showing places the window in the middle of the desktop, or where the file
+    // KeepPlaceIn names keeps it.
     void setVisible(bool visible) override;
+
+    // Keeps the window's place in the file between runs (the author's preview); nothing for
+    // an empty name.
+    void KeepPlaceIn(const QString &file);
 
 signals:
     // The window's first frame has reached the screen; then its music begins to open.
@@ -150,6 +155,7 @@ private:
     bool m_abandoned = false;
     QString m_endReason;
     bool m_placed = false;
+    QString m_placeFile;
     bool m_painted = false;
     bool m_dragging = false;
     QPoint m_dragOffset;
@@ -162,6 +168,3 @@ void ShowAbout();
 
 // The program's windows, as the entry creates them.
 extern TForm1 *Form1;
-
-// The whole program: returns its exit code.
-int VornelleMain(int argc, char **argv);

@@ -36,7 +36,7 @@ void TForm1::setVisible(bool visible)
         // placed later, the toolkit may keep the place the window was made at, and what the
         // pointer's drags and the popups are measured from would be off.
         m_placed = true;
-        if (const std::optional<QPoint> kept = KeptWindowPlace())
+        if (const std::optional<QPoint> kept = KeptWindowPlace(m_placeFile))
             move(*kept);
         else
             CenterOnDesktop(this);
@@ -44,6 +44,12 @@ void TForm1::setVisible(bool visible)
     QWidget::setVisible(visible);
     if (visible && m_skin->DeviceOutline())
         SetDeviceOutline(this, *m_skin->DeviceOutline(), MaxOutlineRects(ServerRequestUnits()));
+}
+
+void TForm1::KeepPlaceIn(const QString &file)
+{
+    m_placeFile = file;
+    KeepWindowPlace(this, file);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

@@ -7,12 +7,6 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace {
-
-constexpr char kPlaceFileVariable[] = "VORNELLE_PLACE_FILE";
-
-} // namespace
-
 std::optional<QPoint> ParseWindowPlace(const QByteArray &text)
 {
     const QList<QByteArray> parts = text.trimmed().split(',');
@@ -27,12 +21,11 @@ std::optional<QPoint> ParseWindowPlace(const QByteArray &text)
     return QPoint(x, y);
 }
 
-std::optional<QPoint> KeptWindowPlace()
+std::optional<QPoint> KeptWindowPlace(const QString &file)
 {
-    const QString path = qEnvironmentVariable(kPlaceFileVariable);
-    if (path.isEmpty())
+    if (file.isEmpty())
         return std::nullopt;
-    QFile f(path);
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const std::optional<QPoint> place = ParseWindowPlace(f.read(64));
@@ -67,9 +60,8 @@ bool TWindowPlaceKeeper::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void KeepWindowPlace(QWidget *window)
+void KeepWindowPlace(QWidget *window, const QString &file)
 {
-    const QString path = qEnvironmentVariable(kPlaceFileVariable);
-    if (!path.isEmpty())
-        new TWindowPlaceKeeper(window, path);
+    if (!file.isEmpty())
+        new TWindowPlaceKeeper(window, file);
 }

@@ -11,7 +11,7 @@ class QWidget;
 
 // Where the main window stands between runs of the player: the author's tool, while it
 // previews a disc it rebuilds, restarts the player and wants the new window where the author
-// left the old one. VORNELLE_PLACE_FILE names a file holding "X,Y" (the window's top-left on
+// left the old one. The player's settings name a file holding "X,Y" (the window's top-left on
 // the desktop): read at the first showing in place of centring, written whenever the window
 // moves.
 
@@ -19,9 +19,8 @@ class QWidget;
 // them; nothing for anything else.
 std::optional<QPoint> ParseWindowPlace(const QByteArray &text);
 
-// The place kept in the file VORNELLE_PLACE_FILE names, when it is set, holds a place and that
-// place lies on a screen.
-std::optional<QPoint> KeptWindowPlace();
+// The place kept in the file, when one is named, holds a place and that place lies on a screen.
+std::optional<QPoint> KeptWindowPlace(const QString &file);
 
 // Writes the window's place into the file at every move, for as long as the window lives.
 class TWindowPlaceKeeper final : public QObject
@@ -43,5 +42,5 @@ private:
     bool m_any = false;
 };
 
-// A keeper for the window when VORNELLE_PLACE_FILE is set; nothing otherwise.
-void KeepWindowPlace(QWidget *window);
+// A keeper for the window when a file is named; nothing otherwise.
+void KeepWindowPlace(QWidget *window, const QString &file);

@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "app/VornelleMain.h"
 
 int main(int argc, char **argv)
 {

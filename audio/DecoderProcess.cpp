@@ -4,6 +4,7 @@
 #include "audio/SdlLibrary.h"
 #include "audio/SoundFonts.h"
 #include "core/Paths.h"
+#include "core/SettingNames.h"
 #include "stream/DecodedStream.h"
 
 #include <QFile>
@@ -118,7 +119,7 @@ QByteArray TTrackFile::DamagedText() const
 
 QString DecoderProgram()
 {
-    const QString asked = qEnvironmentVariable("VORNELLE_DECODER");
+    const QString asked = qEnvironmentVariable(SettingName::kDecoder);
     if (!asked.isEmpty())
         return asked;
     // A disc burned without modes holds it without an execute bit: it is started through the

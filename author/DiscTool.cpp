@@ -2,6 +2,7 @@
 
 #include "content/ContentFormat.h"
 #include "core/Paths.h"
+#include "core/SettingNames.h"
 #include "pictures/MetafileModule.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ QString besidePlayer(const QString &player, const QString &name, bool executable
 
 QString FindDecoder(const QString &player)
 {
-    const QString fromEnv = qEnvironmentVariable("VORNELLE_DECODER");
+    const QString fromEnv = qEnvironmentVariable(SettingName::kDecoder);
     if (!fromEnv.isEmpty())
         return QFileInfo(fromEnv).isExecutable() ? QFileInfo(fromEnv).absoluteFilePath() : QString();
     return besidePlayer(player, QStringLiteral("vornelle-decode"), true);
@@ -132,7 +133,7 @@ QString FindLauncher(const QString &player)
 
 QString FindMetafileModule(const QString &player)
 {
-    const QString fromEnv = qEnvironmentVariable("VORNELLE_METAFILE");
+    const QString fromEnv = qEnvironmentVariable(SettingName::kMetafile);
     if (!fromEnv.isEmpty())
         return QFileInfo(fromEnv).isFile() ? QFileInfo(fromEnv).absoluteFilePath() : QString();
     return besidePlayer(player, QLatin1String(kMetafileModule), false);
@@ -141,16 +142,16 @@ QString FindMetafileModule(const QString &player)
 int RunDiscTool(const QStringList &args, TToolOutput &output)
 {
     // check plays each track through the player's own decoder.
-    if (qEnvironmentVariableIsEmpty("VORNELLE_DECODER")) {
+    if (qEnvironmentVariableIsEmpty(SettingName::kDecoder)) {
         const QString decoder = FindDecoder(FindPlayer());
         if (!decoder.isEmpty())
-            qputenv("VORNELLE_DECODER", QFile::encodeName(decoder));
+            qputenv(SettingName::kDecoder, QFile::encodeName(decoder));
     }
     // So does its check draw metafiles through the player's metafile module.
-    if (qEnvironmentVariableIsEmpty("VORNELLE_METAFILE")) {
+    if (qEnvironmentVariableIsEmpty(SettingName::kMetafile)) {
         const QString module = FindMetafileModule(FindPlayer());
         if (!module.isEmpty())
-            qputenv("VORNELLE_METAFILE", QFile::encodeName(module));
+            qputenv(SettingName::kMetafile, QFile::encodeName(module));
     }
     TDiscTool tool(output);
     return tool.Run(args);

@@ -1,5 +1,7 @@
 #include "author/Packer.h"
 
+#include "core/SettingNames.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -156,7 +158,7 @@ bool TPacker::addStartupOrder()
         return fail(QStringLiteral("a temporary file cannot be made: %1").arg(trace.errorString()));
     QProcess player;
     QProcessEnvironment env = host;
-    env.insert(QStringLiteral("VORNELLE_START_TRACE"), trace.fileName());
+    env.insert(QLatin1String(SettingName::kStartTrace), trace.fileName());
     player.setProcessEnvironment(env);
     player.setWorkingDirectory(m_disc);
     player.setStandardOutputFile(QProcess::nullDevice());

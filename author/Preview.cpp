@@ -5,6 +5,7 @@
 #include "author/Sources.h"
 #include "content/ContentFormat.h"
 #include "core/Paths.h"
+#include "core/SettingNames.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -55,11 +56,11 @@ QByteArray errorLine(const QString &file, const QString &message)
 void setUpPlayer(QProcess &process, const TPreviewOptions &o, const QString &placeFile)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORNELLE_ROOT"), o.Disc);
+    env.insert(QLatin1String(SettingName::kRoot), o.Disc);
     if (o.Boxes)
-        env.insert(QStringLiteral("VORNELLE_BOXES"), QStringLiteral("1"));
+        env.insert(QLatin1String(SettingName::kBoxes), QStringLiteral("1"));
     if (!placeFile.isEmpty())
-        env.insert(QStringLiteral("VORNELLE_PLACE_FILE"), placeFile);
+        env.insert(QLatin1String(SettingName::kPlaceFile), placeFile);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);

@@ -204,12 +204,11 @@ QString SupportDir()
     return ExecutableDir() + QLatin1String(kSupportFolder) + QLatin1Char('/');
 }
 
-QString DiscRootDir()
+QString DiscRootDir(const QString &asked)
 {
-    const QString root = qEnvironmentVariable("VORNELLE_ROOT");
-    if (root.isEmpty())
+    if (asked.isEmpty())
         return ExecutableDir();
-    QString dir = QDir(root).absolutePath();
+    QString dir = QDir(asked).absolutePath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     return dir;

@@ -84,7 +84,6 @@ QString SupportDir();
 // The support folder's name.
 inline constexpr char kSupportFolder[] = ".vornelle";
 
-// The disc's root, with a trailing '/': the folder named by the environment setting
-// VORNELLE_ROOT when it is set and not empty (the authoring tool's preview), else the
-// executable's folder.
-QString DiscRootDir();
+// The disc's root, with a trailing '/': the folder asked for (TPlayerSettings::Root, the
+// authoring tool's preview) when it is not empty, made absolute, else the executable's folder.
+QString DiscRootDir(const QString &asked);

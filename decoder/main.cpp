@@ -1,4 +1,4 @@
-#include "decoder/Main.h"
+#include "decoder/DecoderMain.h"
 
 int main(int argc, char **argv)
 {

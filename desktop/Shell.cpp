@@ -1,6 +1,7 @@
 #include "desktop/Shell.h"
 
 #include "core/Paths.h"
+#include "core/SettingNames.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -225,7 +226,7 @@ void RememberDesktopEnvironment()
     // A packed disc's launcher keeps the desktop's preloads away from the disc's loader under
     // these names: they go back where they were.
     for (const QString &name : {QStringLiteral("LD_PRELOAD"), QStringLiteral("LD_AUDIT")}) {
-        const QString kept = QStringLiteral("VORNELLE_DESKTOP_") + name;
+        const QString kept = QLatin1String(SettingName::kDesktopPrefix) + name;
         if (env.contains(kept)) {
             env.insert(name, env.value(kept));
             env.remove(kept);

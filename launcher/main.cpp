@@ -23,6 +23,8 @@
 #include <fcntl.h>
 #include <sys/syscall.h>
 
+#include "core/SettingNames.h"
+
 namespace {
 
 // The kernel's calls, x86-64.
@@ -311,7 +313,7 @@ long execInMemory(const char *loader, char **argv, char **envp)
 char **keepAsideLoaderSettings(char **envp)
 {
     static const char *const kNames[] = {"LD_PRELOAD=", "LD_AUDIT="};
-    static const char kPrefix[] = "VORNELLE_DESKTOP_";
+    constexpr const char *kPrefix = SettingName::kDesktopPrefix;
     int count = 0;
     while (envp[count])
         ++count;

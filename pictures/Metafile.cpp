@@ -1,6 +1,7 @@
 #include "pictures/Metafile.h"
 
 #include "core/Paths.h"
+#include "core/SettingNames.h"
 #include "core/SysUtils.h"
 #include "pictures/Jpeg.h"
 #include "pictures/MetafileModule.h"
@@ -149,7 +150,7 @@ extern "C" char *MetafileTextToXml(unsigned charset, const char *text)
 
 QString MetafileModulePath()
 {
-    const QString asked = qEnvironmentVariable("VORNELLE_METAFILE");
+    const QString asked = qEnvironmentVariable(SettingName::kMetafile);
     if (!asked.isEmpty())
         return asked;
     const QString packed = SupportDir() + QLatin1String(kMetafileModule);

@@ -6,6 +6,7 @@
 
 #include "app/Commands.h"
 #include "app/LayoutBoxes.h"
+#include "core/PlayerSettings.h"
 #include "app/Unit1.h"
 #include "app/WindowPlace.h"
 #include "app/WindowSkin.h"
@@ -84,12 +85,12 @@ private slots:
         Application().ClearTerminate();
         TForm1 form(disc.Root());
         form.show();
-        ShowLayoutBoxes(&form, form.Skin());
+        TPlayerSettings settings;
+        ShowLayoutBoxes(&form, form.Skin(), settings);
         QVERIFY2(!form.findChild<TLayoutBoxes *>(), "drawn without being asked");
 
-        qputenv("VORNELLE_BOXES", "1");
-        ShowLayoutBoxes(&form, form.Skin());
-        qunsetenv("VORNELLE_BOXES");
+        settings.Boxes = true;
+        ShowLayoutBoxes(&form, form.Skin(), settings);
         auto *boxes = form.findChild<TLayoutBoxes *>();
         QVERIFY(boxes);
         QCOMPARE(boxes->geometry(), form.rect());
@@ -136,9 +137,9 @@ private slots:
         Application().ClearTerminate();
         TForm1 form(disc.Root());
         QCOMPARE(form.Skin().Tlo().Corner, corner);
-        qputenv("VORNELLE_BOXES", "1");
-        ShowLayoutBoxes(&form, form.Skin());
-        qunsetenv("VORNELLE_BOXES");
+        TPlayerSettings settings;
+        settings.Boxes = true;
+        ShowLayoutBoxes(&form, form.Skin(), settings);
         auto *boxes = form.findChild<TLayoutBoxes *>();
         QVERIFY(boxes);
         QCOMPARE(!boxes->OutlineEdge().isNull(), drawn);

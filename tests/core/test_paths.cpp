@@ -1,6 +1,8 @@
 #include "TestMain.h"
 
 #include "core/Paths.h"
+#include "core/PlayerSettings.h"
+#include "core/SettingNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,19 +24,52 @@ private:
     }
 
 private slots:
-    // The player's root: VORNELLE_ROOT when set (made absolute, with a trailing '/'), else
-    // the executable's folder.
+    // The player's root: the one asked for (made absolute, with a trailing '/'), else the
+    // executable's folder.
     void discRootDir()
     {
-        qunsetenv("VORNELLE_ROOT");
-        QCOMPARE(DiscRootDir(), ExecutableDir());
-        qputenv("VORNELLE_ROOT", "");
-        QCOMPARE(DiscRootDir(), ExecutableDir());
-        qputenv("VORNELLE_ROOT", QFile::encodeName(m_dir.path()));
-        QCOMPARE(DiscRootDir(), m_dir.path() + QLatin1Char('/'));
-        qputenv("VORNELLE_ROOT", "relative/disc/");
-        QCOMPARE(DiscRootDir(), QDir::currentPath() + QStringLiteral("/relative/disc/"));
-        qunsetenv("VORNELLE_ROOT");
+        QCOMPARE(DiscRootDir(QString()), ExecutableDir());
+        QCOMPARE(DiscRootDir(m_dir.path()), m_dir.path() + QLatin1Char('/'));
+        QCOMPARE(DiscRootDir(QStringLiteral("relative/disc/")), QDir::currentPath() + QStringLiteral("/relative/disc/"));
+    }
+
+    // What the environment asks of the player, read once: the root as given, the boxes for
+    // anything but nothing or "0".
+    void settingsFromEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("root");
+        QTest::addColumn<QByteArray>("boxes");
+        QTest::addColumn<bool>("boxesAsked");
+        QTest::newRow("nothing set") << QByteArray() << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray("") << QByteArray("") << false;
+        QTest::newRow("boxes 0") << QByteArray("/disc") << QByteArray("0") << false;
+        QTest::newRow("boxes 1") << QByteArray("/disc") << QByteArray("1") << true;
+        QTest::newRow("boxes yes") << QByteArray("relative") << QByteArray("yes") << true;
+    }
+    void settingsFromEnvironment()
+    {
+        QFETCH(QByteArray, root);
+        QFETCH(QByteArray, boxes);
+        QFETCH(bool, boxesAsked);
+        const auto set = [](const char *name, const QByteArray &value) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        set(SettingName::kRoot, root);
+        set(SettingName::kBoxes, boxes);
+        set(SettingName::kPlaceFile, "place");
+        set(SettingName::kStartTrace, "trace");
+        set(SettingName::kLoopGaps, QByteArray());
+        const TPlayerSettings settings = TPlayerSettings::FromEnvironment();
+        for (const char *name : {SettingName::kRoot, SettingName::kBoxes, SettingName::kPlaceFile, SettingName::kStartTrace})
+            qunsetenv(name);
+        QCOMPARE(settings.Root, QString::fromLatin1(root));
+        QCOMPARE(settings.Boxes, boxesAsked);
+        QCOMPARE(settings.PlaceFile, QStringLiteral("place"));
+        QCOMPARE(settings.StartTrace, QStringLiteral("trace"));
+        QVERIFY(settings.LoopGaps.isEmpty());
     }
 
     void dynamicLoaderName_data()

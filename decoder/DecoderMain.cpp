@@ -1,4 +1,4 @@
-#include "decoder/Main.h"
+#include "decoder/DecoderMain.h"
 
 #include "decoder/Confine.h"
 #include "decoder/Decode.h"
