@@ -121,12 +121,12 @@ std::shared_ptr<const TTrackFile> handOver(const QString &fileName, const TMusic
         return TTrackFile::FromBytes(DecodedStream::kMidi, check.Midi);
     case TMusicKind::Module:
     case TMusicKind::Unknown: {
-        int error = 0;
-        const QByteArray bytes = ReadFileBytes(fileName, kMaxModuleBytes + 1, error);
-        if (error == ENOENT || error == EACCES)
+        TReadResult read = ReadFileBytes(fileName, kMaxModuleBytes + 1);
+        if (!read.ok() && (read.error().code == ENOENT || read.error().code == EACCES))
             throw EMCIDeviceError("The specified file cannot be opened");
-        if (error != 0)
-            throw EMCIDeviceError("Cannot read file ", fileName, ": " + SystemErrorText(error));
+        if (!read.ok())
+            throw EMCIDeviceError("Cannot read file ", fileName, ": " + read.error().message);
+        const QByteArray bytes = std::move(read).value();
         if (bytes.size() > kMaxModuleBytes)
             throw EMCIDeviceError("Module file too large (" + QByteArray::number(bytes.size()) + " bytes)");
         return TTrackFile::FromBytes(DecodedStream::kModule, bytes);
@@ -155,10 +155,10 @@ TLoadedMusic loadMusic(const QString &fileName, bool waitForSound)
             throw EMCIDeviceError("The specified file was not found or is not a file");
         // What a decoder would trust blindly, or read whole, is checked first.
         const TMusicCheck check = CheckMusicFile(fileName);
-        if (check.ReadError != 0)
-            throw EMCIDeviceError("Cannot read file ", fileName, ": " + SystemErrorText(check.ReadError));
-        if (!check.Refused.isEmpty())
-            throw EMCIDeviceError(check.Refused);
+        if (check.Refused && check.Refused->code != 0)
+            throw EMCIDeviceError("Cannot read file ", fileName, ": " + check.Refused->message);
+        if (check.Refused)
+            throw EMCIDeviceError(check.Refused->message);
         loaded.openedAudio = openAudio();
         loaded.file = handOver(fileName, check);
         loaded.track = std::make_unique<TDecodedTrack>(loaded.file, outputFormat(), waitForSound);

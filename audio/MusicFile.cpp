@@ -335,7 +335,8 @@ TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head)
 
 namespace {
 
-QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteArray &midi, int &readError)
+// Why a file of its kind is refused, in the words of the failed open; empty when it is not.
+QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head)
 {
     const qint64 size = file.size();
     switch (kind) {
@@ -345,16 +346,10 @@ QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteAr
         if (head.startsWith("FORM"))
             return CheckAiff(file, head);
         return {};
-    case TMusicKind::Midi: {
+    case TMusicKind::Midi:
         if (size > kMaxMidiBytes)
             return "MIDI file too large (" + QByteArray::number(size) + " bytes)";
-        midi = ReadFileBytes(file.fileName(), kMaxMidiBytes, readError);
-        if (readError != 0)
-            return SystemErrorText(readError);
-        if (!LooksLikeMidi(midi))
-            return "Not a valid MIDI file";
         return {};
-    }
     case TMusicKind::Module:
     case TMusicKind::Unknown:
         if (size > kMaxModuleBytes)
@@ -371,6 +366,13 @@ QByteArray refusal(QFile &file, TMusicKind kind, const QByteArray &head, QByteAr
     return {};
 }
 
+std::optional<TReadError> refused(QByteArray why)
+{
+    if (why.isEmpty())
+        return std::nullopt;
+    return TReadError{0, std::move(why)};
+}
+
 } // namespace
 
 TMusicCheck CheckMusicFile(const QString &fileName)
@@ -378,19 +380,25 @@ TMusicCheck CheckMusicFile(const QString &fileName)
     TMusicCheck check;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        check.Refused = "The specified file cannot be opened";
+        check.Refused = refused("The specified file cannot be opened");
         return check;
     }
-    int error = 0;
-    const QByteArray head = ReadFileBytes(fileName, kHeadBytes, error);
-    if (error != 0) {
-        check.ReadError = error;
-        check.Refused = SystemErrorText(error);
+    const TReadResult head = ReadFileBytes(fileName, kHeadBytes);
+    if (!head.ok()) {
+        check.Refused = head.error();
         return check;
     }
-    check.Kind = MusicKindOf(fileName, head);
-    check.Refused = refusal(file, check.Kind, head, check.Midi, check.ReadError);
-    if (!check.Refused.isEmpty())
-        check.Midi.clear();
+    check.Kind = MusicKindOf(fileName, head.value());
+    check.Refused = refused(refusal(file, check.Kind, head.value()));
+    if (check.Refused || check.Kind != TMusicKind::Midi)
+        return check;
+    // A MIDI file is read whole to be checked, and those bytes are the ones played.
+    TReadResult midi = ReadFileBytes(fileName, kMaxMidiBytes);
+    if (!midi.ok())
+        check.Refused = midi.error();
+    else if (!LooksLikeMidi(midi.value()))
+        check.Refused = refused("Not a valid MIDI file");
+    else
+        check.Midi = std::move(midi).value();
     return check;
 }

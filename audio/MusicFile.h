@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/SysUtils.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // What a music file may be and cost before a decoder is given it. Audio readers trust the
 // headers of the containers they parse (WAVE, AIFF), search files for what is missing (Ogg,
@@ -28,9 +32,11 @@ TMusicKind MusicKindOf(const QString &fileName, const QByteArray &head);
 // What the check of a music file found.
 struct TMusicCheck
 {
-    QByteArray Refused; // empty when the file may be played; else the text of the failed open
+    // Why the file is not played; none when it may be. A read of the file that failed has
+    // the system's error number as its code; a file refused for what it holds has code 0 and
+    // the text of the failed open as its message.
+    std::optional<TReadError> Refused;
     TMusicKind Kind = TMusicKind::Unknown; // the reader it is given
     QByteArray Midi; // a MIDI file's bytes, read whole to be checked: the ones to play
-    int ReadError = 0; // a read of the file that failed (errno; Refused says so too)
 };
 TMusicCheck CheckMusicFile(const QString &fileName);

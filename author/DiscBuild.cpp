@@ -33,7 +33,7 @@ struct SourceMapper final : TContentObserver
         , places(l)
     {
     }
-    void Error(int line, int field, const QByteArray &message) override
+    void Error(int line, int field, ErrorKind, const QByteArray &message) override
     {
         int at = 0;
         int column = 0;

@@ -30,15 +30,17 @@ struct MenuObserver final : TContentObserver
     };
     std::vector<std::pair<int, QByteArray>> errors; // line, message
     std::vector<int> errorFields;
+    std::vector<ErrorKind> errorKinds;
     std::vector<Item> items;
     std::vector<int> music;
     std::vector<std::pair<int, int>> skipped;
     int endLine = 0;
 
-    void Error(int line, int field, const QByteArray &message) override
+    void Error(int line, int field, ErrorKind kind, const QByteArray &message) override
     {
         errors.emplace_back(line, message);
         errorFields.push_back(field);
+        errorKinds.push_back(kind);
     }
     void MenuItem(int, int line, uint16_t level, const TTreeNode *node) override { items.push_back({line, level, node}); }
     void MenuMusic(int, int line) override { music.push_back(line); }
@@ -86,7 +88,8 @@ void TDiscChecker::checkMenu()
     for (size_t e = 0; e < seen.errors.size(); ++e) {
         const auto &[line, message] = seen.errors[e];
         QString text = FromAnsi(message);
-        if (message == "Invalid index") {
+        const bool unplaced = seen.errorKinds[e] == TContentObserver::ErrorKind::List;
+        if (unplaced) {
             const auto it = std::find_if(seen.items.begin(), seen.items.end(), [&](const auto &i) { return i.line == line; });
             const int level = it != seen.items.end() ? it->level : 0;
             const bool first = it == seen.items.begin();
@@ -102,7 +105,7 @@ void TDiscChecker::checkMenu()
         } else if (seen.errorFields[e] == 0) {
             text = QStringLiteral("the number line: %1").arg(text);
         }
-        if (e == 0 && message != "Invalid index")
+        if (e == 0 && !unplaced)
             text += QStringLiteral("; the player stops reading the menu here");
         m_p.Error(file, line, text);
     }

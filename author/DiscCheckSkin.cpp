@@ -30,7 +30,7 @@ struct SkinObserver final : TContentObserver
     std::vector<int32_t> commands; // as written, one a button
     int fontsLine = 0;
 
-    void Error(int line, int field, const QByteArray &message) override { errors.emplace_back(line, field, message); }
+    void Error(int line, int field, ErrorKind, const QByteArray &message) override { errors.emplace_back(line, field, message); }
     void SkinButton(int, int line) override { buttons.push_back(line); }
     void SkinCommand(int, int, int32_t code) override { commands.push_back(code); }
     void SkinFonts(int line) override { fontsLine = line; }

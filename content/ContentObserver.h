@@ -17,9 +17,17 @@ class TTreeNode;
 class TContentObserver
 {
 public:
+    // The kind of an error, one for each of the error classes a reader raises
+    // (core/SysUtils.h), so that a checker tells them apart without reading their texts.
+    enum class ErrorKind {
+        Convert, // EConvertError: a field that is not a number or a yes/no value
+        InOut,   // EInOutError: the number line that is not a number
+        List,    // EListError: an item that the tree cannot place ("Invalid index")
+    };
+
     virtual ~TContentObserver() = default;
 
-    virtual void Error(int line, int field, const QByteArray &message) = 0;
+    virtual void Error(int line, int field, ErrorKind kind, const QByteArray &message) = 0;
 
     // Menu file. An item line (its index among the items, its level as read, and the node
     // made for it: null when none was made); a music line; the end line; a line that is

@@ -38,7 +38,7 @@ void readItem(const QByteArray &line, TMenuContent &c, uint16_t &previous, Check
         try {
             level = ToWord(StrToInt(fields.Next()));
         } catch (const EConvertError &e) {
-            check.observer->Error(check.line, 1, e.Message());
+            check.observer->Error(check.line, 1, TContentObserver::ErrorKind::Convert, e.Message());
             check.treeStopped = true;
         }
     }
@@ -72,7 +72,7 @@ void readItem(const QByteArray &line, TMenuContent &c, uint16_t &previous, Check
     } catch (const EListError &e) {
         if (!check.observer)
             throw;
-        check.observer->Error(check.line, 1, e.Message());
+        check.observer->Error(check.line, 1, TContentObserver::ErrorKind::List, e.Message());
         check.treeStopped = true;
     }
     if (check.observer)
@@ -91,7 +91,7 @@ void parseMenuLines(TContentFile &file, TMenuContent &c, TContentObserver *obser
         try {
             file.ReadNumber();
         } catch (const EInOutError &e) {
-            observer->Error(file.LineNumber(), 0, e.Message());
+            observer->Error(file.LineNumber(), 0, TContentObserver::ErrorKind::InOut, e.Message());
         }
     }
     file.ReadLine();

@@ -58,7 +58,7 @@ public:
         try {
             return StrToInt(text);
         } catch (const EConvertError &e) {
-            m_observer->Error(m_line, m_field, e.Message());
+            m_observer->Error(m_line, m_field, TContentObserver::ErrorKind::Convert, e.Message());
             return 0;
         }
     }
@@ -70,7 +70,7 @@ public:
         try {
             return StrToBool(text);
         } catch (const EConvertError &e) {
-            m_observer->Error(m_line, m_field, e.Message());
+            m_observer->Error(m_line, m_field, TContentObserver::ErrorKind::Convert, e.Message());
             return false;
         }
     }

@@ -238,17 +238,51 @@ QString IncludeTrailingPathDelimiter(const QString &path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QByteArray ReadFileBytes(const QString &path, qint64 limit, int &error)
+TReadResult::TReadResult(QByteArray value)
+    : m_bytes(std::move(value))
 {
-    error = 0;
+}
+
+TReadResult::TReadResult(TReadError error, QByteArray before)
+    : m_bytes(std::move(before))
+    , m_error(std::move(error))
+{
+}
+
+const QByteArray &TReadResult::value() const &
+{
+    Q_ASSERT(ok());
+    return m_bytes;
+}
+
+QByteArray TReadResult::value() &&
+{
+    Q_ASSERT(ok());
+    return std::move(m_bytes);
+}
+
+const TReadError &TReadResult::error() const
+{
+    Q_ASSERT(!ok());
+    return *m_error;
+}
+
+namespace {
+TReadResult failedRead(int error, QByteArray before)
+{
+    return TReadResult(TReadError{error, QByteArray(std::strerror(error))}, std::move(before));
+}
+} // namespace
+
+TReadResult ReadFileBytes(const QString &path, qint64 limit)
+{
     QByteArray bytes;
     // Not blocking on open: a pipe or a device in a file's place answers at once.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-        return bytes;
-    }
+    if (fd < 0)
+        return failedRead(errno, bytes);
     constexpr qint64 kChunk = 256 * 1024;
+    int error = 0;
     while (bytes.size() < limit) {
         const qint64 want = qMin(kChunk, limit - bytes.size());
         const qsizetype at = bytes.size();
@@ -265,10 +299,7 @@ QByteArray ReadFileBytes(const QString &path, qint64 limit, int &error)
         bytes.resize(at + got);
     }
     ::close(fd);
-    return bytes;
-}
-
-QByteArray SystemErrorText(int error)
-{
-    return QByteArray(std::strerror(error));
+    if (error != 0)
+        return failedRead(error, std::move(bytes));
+    return TReadResult(std::move(bytes));
 }

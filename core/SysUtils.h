@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 
 // Errors carry their message as bytes in the content's code page (Windows-1250), since a
 // message may quote a field of a content file; it is decoded only when it is shown. A message
@@ -88,9 +89,35 @@ QString ExtractFileDir(const QString &path);
 // Appends the native folder separator unless the path already ends with one.
 QString IncludeTrailingPathDelimiter(const QString &path);
 
+// Why a read gave no bytes to use: the system's error number (0 when the bytes were read but
+// are refused) and its words, as the system says them.
+struct TReadError
+{
+    int code = 0;
+    QByteArray message;
+};
+
+// What a read gave: its bytes, or the error that stopped it. A failed read keeps the bytes
+// that came before the error (bytesRead()), for a reader that keeps what it read; value() is
+// only for a read that succeeded.
+class TReadResult final
+{
+public:
+    explicit TReadResult(QByteArray value);
+    TReadResult(TReadError error, QByteArray before);
+
+    bool ok() const { return !m_error; }
+    const QByteArray &value() const &;
+    QByteArray value() &&;
+    const TReadError &error() const;
+    const QByteArray &bytesRead() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    std::optional<TReadError> m_error;
+};
+
 // A file's bytes, read to its end (or to `limit` bytes) through short reads; an error that
 // a library's reader would take for the file's end (a sector of a disc that cannot be read)
-// is given back instead: its number in `error` (0 when all was read), with what came before.
-QByteArray ReadFileBytes(const QString &path, qint64 limit, int &error);
-// The system's words for an error number.
-QByteArray SystemErrorText(int error);
+// is given back instead, with what came before it.
+TReadResult ReadFileBytes(const QString &path, qint64 limit);

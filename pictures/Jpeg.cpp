@@ -298,10 +298,10 @@ QImage DecodeJpegFile(const QString &path)
     constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
     if (file.size() > kMaxFileBytes)
         throw EInvalidGraphic("JPEG file too large (", path, ")");
-    int error = 0;
-    const QByteArray whole = ReadFileBytes(path, kMaxFileBytes, error);
-    if (error != 0)
-        throw EInvalidGraphic("Cannot read file ", path, ": " + SystemErrorText(error));
+    TReadResult read = ReadFileBytes(path, kMaxFileBytes);
+    if (!read.ok())
+        throw EInvalidGraphic("Cannot read file ", path, ": " + read.error().message);
+    const QByteArray whole = std::move(read).value();
     const auto *data = reinterpret_cast<const uchar *>(whole.constData());
     const qint64 size = whole.size();
     Decoder decoder;

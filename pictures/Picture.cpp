@@ -37,11 +37,10 @@ void strictReader(QImageReader &reader, const QString &path)
 // the file's end.
 QByteArray readWhole(const QString &path)
 {
-    int error = 0;
-    QByteArray bytes = ReadFileBytes(path, QFileInfo(path).size(), error);
-    if (error != 0)
-        throw EInvalidGraphic("Cannot read file ", path, ": " + SystemErrorText(error));
-    return bytes;
+    TReadResult read = ReadFileBytes(path, QFileInfo(path).size());
+    if (!read.ok())
+        throw EInvalidGraphic("Cannot read file ", path, ": " + read.error().message);
+    return std::move(read).value();
 }
 
 QImage readWithQt(const QString &path, const char *format)

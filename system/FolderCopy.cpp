@@ -1,4 +1,5 @@
 #include "system/FolderCopy.h"
+#include "system/FolderCopy_p.h"
 
 #include "system/FolderEntries.h"
 
@@ -42,6 +43,11 @@ QString TFolderCopy::Target() const
     return name.isEmpty() ? destinationShown : joined(destinationShown, name);
 }
 
+TFolderCopy::TFailure TFolderCopy::failed(TCopyFailure::Kind what, const QString &path, int error)
+{
+    return TFailure{TCopyOutcome::Failed, TCopyFailure(what, path, error)};
+}
+
 TCopyResult TFolderCopy::Run(TCopyListener &listener)
 {
     m_listener = &listener;
@@ -61,35 +67,34 @@ TCopyResult TFolderCopy::Run(TCopyListener &listener)
         result.FilesTotal = m_filesTotal;
         result.LeftOut = m_leftOut;
         result.Outcome = step ? step->Outcome : TCopyOutcome::Done;
-        result.Error = step ? step->Error : QString();
+        result.Error = step && step->Failure ? Sentence(*step->Failure) : QString();
         setCurrent(QString());
         m_listener = nullptr;
         return result;
     };
-    const auto refuse = [&](const QString &why) { return finish(TFailure{TCopyOutcome::Refused, why}); };
+    const auto refuse = [&](TCopyFailure why) { return finish(TFailure{TCopyOutcome::Refused, std::move(why)}); };
+    using Kind = TCopyFailure::Kind;
 
     if (name.isEmpty() || name == "." || name == "..")
-        return refuse(QStringLiteral("Folder %1 nie ma nazwy, pod którą mógłby trafić do folderu docelowego.")
-                          .arg(quoted(sourceShown)));
+        return refuse(TCopyFailure(Kind::Unnamed, sourceShown));
     const TFd from(::open(source.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!from.valid())
-        return refuse(QStringLiteral("Nie można odczytać folderu %1: %2.").arg(quoted(sourceShown), Cause(errno)));
+        return refuse(TCopyFailure(Kind::ReadFolder, sourceShown, errno));
     const TFd into(::open(m_destination.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!into.valid())
-        return refuse(QStringLiteral("Nie można otworzyć folderu %1: %2.").arg(quoted(destinationShown), Cause(errno)));
+        return refuse(TCopyFailure(Kind::OpenFolder, destinationShown, errno));
 
     // The folder of an earlier copy is merged with; anything else of that name stays.
     TFd target;
     struct stat st {};
     if (statAt(into.get(), name, st)) {
         if (!S_ISDIR(st.st_mode))
-            return refuse(QStringLiteral("W folderze %1 jest już %2 o nazwie %3; kopia folderu nie może go zastąpić.")
-                              .arg(quoted(destinationShown), kindOf(st.st_mode), quoted(ShownName(name))));
+            return refuse(TCopyFailure(Kind::NameTaken, destinationShown, 0, ShownName(name), st.st_mode));
         target.reset(::openat(into.get(), name.constData(), kFolderFlags));
         if (!target.valid())
-            return refuse(QStringLiteral("Nie można otworzyć folderu %1: %2.").arg(quoted(result.Target), Cause(errno)));
+            return refuse(TCopyFailure(Kind::OpenFolder, result.Target, errno));
     } else if (errno != ENOENT) {
-        return refuse(QStringLiteral("Nie można otworzyć folderu %1: %2.").arg(quoted(result.Target), Cause(errno)));
+        return refuse(TCopyFailure(Kind::OpenFolder, result.Target, errno));
     }
 
     // Every folder of the source, and every folder of the destination that the copy would
@@ -100,10 +105,7 @@ TCopyResult TFolderCopy::Run(TCopyListener &listener)
         return finish(step);
     for (const TId &id : m_destinationFolders) {
         if (m_sourceFolders.count(id))
-            return refuse(QStringLiteral("Nie można skopiować folderu %1 do niego samego ani do jego podfolderu: "
-                                         "folder %2 jest nim lub leży w nim (także przez dowiązanie lub "
-                                         "zamontowanie).")
-                              .arg(quoted(sourceShown), quoted(destinationShown)));
+            return refuse(TCopyFailure(Kind::IntoItself, sourceShown, 0, destinationShown));
     }
     m_counted = true;
     target.reset();
@@ -119,8 +121,7 @@ TFolderCopy::TStep TFolderCopy::count(int source, int destination, const QString
         m_destinationFolders.insert({st.st_dev, st.st_ino});
     std::vector<QByteArray> names;
     if (!readNames(source, names))
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można odczytać folderu %1: %2.").arg(quoted(shown), Cause(errno))};
+        return failed(TCopyFailure::Kind::ReadFolder, shown, errno);
     for (const QByteArray &name : names) {
         if (m_cancelled)
             return TFailure{TCopyOutcome::Cancelled, {}};
@@ -148,44 +149,35 @@ TFolderCopy::TStep TFolderCopy::checkNotSource(int fd, const QString &shown) con
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można otworzyć folderu %1: %2.").arg(quoted(shown), Cause(errno))};
+        return failed(TCopyFailure::Kind::OpenFolder, shown, errno);
     if (m_sourceFolders.count({st.st_dev, st.st_ino}))
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Folder %1 jest częścią kopiowanego folderu; kopiowanie zatrzymano, "
-                                       "aby go nie zmienić.")
-                            .arg(quoted(shown))};
+        return failed(TCopyFailure::Kind::PartOfSource, shown);
     return {};
 }
 
 TFolderCopy::TStep TFolderCopy::enterFolder(int destination, const QByteArray &name, const QString &shown, int &fd,
                                             bool &created)
 {
+    using Kind = TCopyFailure::Kind;
     fd = -1;
     created = false;
     struct stat st {};
     if (statAt(destination, name, st)) {
         if (S_ISLNK(st.st_mode))
             return TFailure{TCopyOutcome::Failed,
-                            QStringLiteral("Nie można utworzyć folderu %1: w jego miejscu jest dowiązanie "
-                                           "symboliczne do %2, a kopia nie zapisuje niczego przez dowiązania.")
-                                .arg(quoted(shown), quoted(linkTarget(destination, name)))};
+                            TCopyFailure(Kind::LinkAsFolder, shown, 0, linkTarget(destination, name))};
         if (!S_ISDIR(st.st_mode))
-            return TFailure{TCopyOutcome::Failed, QStringLiteral("Nie można utworzyć folderu %1: w jego miejscu jest %2.")
-                                                      .arg(quoted(shown), kindOf(st.st_mode))};
+            return TFailure{TCopyOutcome::Failed, TCopyFailure(Kind::OtherAsFolder, shown, 0, {}, st.st_mode)};
     } else if (errno != ENOENT) {
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można otworzyć folderu %1: %2.").arg(quoted(shown), Cause(errno))};
+        return failed(Kind::OpenFolder, shown, errno);
     } else if (::mkdirat(destination, name.constData(), 0777) == 0) {
         created = true;
     } else if (errno != EEXIST) {
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można utworzyć folderu %1: %2.").arg(quoted(shown), Cause(errno))};
+        return failed(Kind::MakeFolder, shown, errno);
     }
     TFd opened(::openat(destination, name.constData(), kFolderFlags));
     if (!opened.valid())
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można otworzyć folderu %1: %2.").arg(quoted(shown), Cause(errno))};
+        return failed(Kind::OpenFolder, shown, errno);
     if (TStep step = checkNotSource(opened.get(), shown))
         return step;
     fd = opened.release();
@@ -214,8 +206,7 @@ TFolderCopy::TStep TFolderCopy::copyFolder(int source, int destination, const QS
 {
     std::vector<QByteArray> names;
     if (!readNames(source, names))
-        return TFailure{TCopyOutcome::Failed,
-                        QStringLiteral("Nie można odczytać folderu %1: %2.").arg(quoted(shown), Cause(errno))};
+        return failed(TCopyFailure::Kind::ReadFolder, shown, errno);
     for (const QByteArray &name : names) {
         if (m_cancelled)
             return TFailure{TCopyOutcome::Cancelled, {}};
@@ -223,17 +214,15 @@ TFolderCopy::TStep TFolderCopy::copyFolder(int source, int destination, const QS
         const QString to = joined(targetShown, name);
         struct stat st {};
         if (!statAt(source, name, st))
-            return TFailure{TCopyOutcome::Failed,
-                            QStringLiteral("Nie można odczytać %1: %2.").arg(quoted(from), Cause(errno))};
+            return failed(TCopyFailure::Kind::ReadEntry, from, errno);
         if (S_ISDIR(st.st_mode)) {
             const TFd child(::openat(source, name.constData(), kFolderFlags));
             if (!child.valid())
-                return TFailure{TCopyOutcome::Failed,
-                                QStringLiteral("Nie można odczytać folderu %1: %2.").arg(quoted(from), Cause(errno))};
+                return failed(TCopyFailure::Kind::ReadFolder, from, errno);
             if (TStep step = copyInto(child.get(), destination, name, from, to))
                 return step;
         } else if (S_ISREG(st.st_mode)) {
-            if (TStep step = copyFile(source, name, destination, from, to))
+            if (TStep step = TFileCopy(*this, source, name, destination, from, to).Run())
                 return step;
         } else {
             ++m_leftOut; // links and special files stay behind (see the header)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -31,6 +32,34 @@ struct TCopyExisting {
     QString Shown;     // the path as shown to the user
     QString LinkShown; // where a link points, as shown; empty for other kinds
     QString KindShown; // "potok nazwany", "urządzenie", ... for Kind::Other
+};
+
+// What stopped a copy, as data: what failed, on which path, for which system error. Its
+// sentence is made once, by TFolderCopy::Sentence.
+struct TCopyFailure {
+    enum class Kind {
+        Unnamed,       // the source folder has no name to arrive under
+        ReadFolder,    // a folder of the source cannot be read
+        OpenFolder,    // a folder cannot be opened
+        MakeFolder,    // a folder of the destination cannot be made
+        LinkAsFolder,  // a link stands where a folder is to be made (Other: where it points)
+        OtherAsFolder, // something not a folder stands where one is to be made (Mode: its kind)
+        NameTaken,     // the source's name is taken at the destination by other than a folder
+                       // (Path: the destination, Other: the name, Mode: what holds it)
+        IntoItself,    // the destination is the source or lies in it (Other: the destination)
+        PartOfSource,  // a folder the copy enters is one of the source's
+        ReadEntry,     // an entry of the source cannot be looked at
+        ReadFile,      // a file of the source cannot be read
+        WriteFile,     // a file cannot be written at the destination
+        FolderAsFile,  // a folder stands where a file is to go
+    };
+    explicit TCopyFailure(Kind what, QString path, int error = 0, QString other = {}, mode_t mode = 0);
+
+    Kind What;
+    QString Path;   // the path it is about, as shown
+    int Error;      // the system's error number; 0 when the failure is not the system's
+    QString Other;  // the second path or name a few kinds name, as shown
+    mode_t Mode;    // the entry in the way, for the kinds that name it
 };
 
 struct TCopyResult {
@@ -69,9 +98,9 @@ public:
 // - Nothing is written through a link: a link or special file in the destination is never
 //   opened; replacing it replaces the entry itself. Links and special files in the source are
 //   left out and counted.
-// - A file is written beside its place under a temporary name, flushed to the disk, and only
-//   then renamed into place: a failure or a cancel leaves no half file and keeps the file that
-//   was to be replaced.
+// - A file is written beside its place under a temporary name (or none, where the file system
+//   allows), flushed to the disk, and only then renamed into place: a failure or a cancel
+//   leaves no half file and keeps the file that was to be replaced (FolderCopy_p.h).
 // - Permission bits arrive without setuid, setgid and sticky, always writable by the owner;
 //   modification times are kept.
 // - Every failure comes back with its cause in Polish words.
@@ -102,22 +131,25 @@ public:
     static QString ShownName(const QByteArray &name);
     // The cause of a system error in Polish words.
     static QString Cause(int error);
+    // The sentence that tells the user of a failure.
+    static QString Sentence(const TCopyFailure &failure);
 
 private:
+    class TFileCopy;
     using TId = std::pair<dev_t, ino_t>;
     struct TFailure {
         TCopyOutcome Outcome;
-        QString Error;
+        std::optional<TCopyFailure> Failure; // none for a cancel
     };
     using TStep = std::optional<TFailure>;
+
+    static TFailure failed(TCopyFailure::Kind what, const QString &path, int error = 0);
 
     TStep count(int source, int destination, const QString &shown);
     // The folder source, as the folder name of destination, entered or made first.
     TStep copyInto(int source, int destination, const QByteArray &name, const QString &shown,
                    const QString &targetShown);
     TStep copyFolder(int source, int destination, const QString &shown, const QString &targetShown);
-    TStep copyFile(int source, const QByteArray &name, int destination, const QString &shown,
-                   const QString &targetShown);
     TStep enterFolder(int destination, const QByteArray &name, const QString &shown, int &fd, bool &created);
     TStep checkNotSource(int fd, const QString &shown) const;
     void setCurrent(const QString &shown);
@@ -130,6 +162,7 @@ private:
     std::optional<TCopyConflict> m_always;
     std::atomic<qint64> m_skipped{0};
     std::atomic<qint64> m_leftOut{0};
+    std::vector<char> m_buffer; // a file's bytes on their way, for every file of the copy
 
     std::atomic<bool> m_cancelled{false};
     std::atomic<bool> m_counted{false};

@@ -11,7 +11,8 @@
 
 #include <unistd.h>
 
-// The words of the folder copy: names as shown, kinds of entries, causes of failures.
+// The words of the folder copy: names as shown, kinds of entries, causes of failures and the
+// sentence of each failure.
 
 QString TFolderCopy::ShownName(const QByteArray &name)
 {
@@ -48,6 +49,60 @@ QString TFolderCopy::Cause(int error)
     case ESTALE: return QStringLiteral("nośnik został odłączony");
     default: return QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(" (błąd %1)").arg(error);
     }
+}
+
+TCopyFailure::TCopyFailure(Kind what, QString path, int error, QString other, mode_t mode)
+    : What(what)
+    , Path(std::move(path))
+    , Error(error)
+    , Other(std::move(other))
+    , Mode(mode)
+{
+}
+
+QString TFolderCopy::Sentence(const TCopyFailure &failure)
+{
+    using FolderEntries::kindOf;
+    using FolderEntries::quoted;
+    using Kind = TCopyFailure::Kind;
+    const QString path = quoted(failure.Path);
+    switch (failure.What) {
+    case Kind::Unnamed:
+        return QStringLiteral("Folder %1 nie ma nazwy, pod którą mógłby trafić do folderu docelowego.").arg(path);
+    case Kind::ReadFolder:
+        return QStringLiteral("Nie można odczytać folderu %1: %2.").arg(path, Cause(failure.Error));
+    case Kind::OpenFolder:
+        return QStringLiteral("Nie można otworzyć folderu %1: %2.").arg(path, Cause(failure.Error));
+    case Kind::MakeFolder:
+        return QStringLiteral("Nie można utworzyć folderu %1: %2.").arg(path, Cause(failure.Error));
+    case Kind::LinkAsFolder:
+        return QStringLiteral("Nie można utworzyć folderu %1: w jego miejscu jest dowiązanie symboliczne do %2, a "
+                              "kopia nie zapisuje niczego przez dowiązania.")
+            .arg(path, quoted(failure.Other));
+    case Kind::OtherAsFolder:
+        return QStringLiteral("Nie można utworzyć folderu %1: w jego miejscu jest %2.")
+            .arg(path, kindOf(failure.Mode));
+    case Kind::NameTaken:
+        return QStringLiteral("W folderze %1 jest już %2 o nazwie %3; kopia folderu nie może go zastąpić.")
+            .arg(path, kindOf(failure.Mode), quoted(failure.Other));
+    case Kind::IntoItself:
+        return QStringLiteral("Nie można skopiować folderu %1 do niego samego ani do jego podfolderu: folder %2 jest "
+                              "nim lub leży w nim (także przez dowiązanie lub zamontowanie).")
+            .arg(path, quoted(failure.Other));
+    case Kind::PartOfSource:
+        return QStringLiteral("Folder %1 jest częścią kopiowanego folderu; kopiowanie zatrzymano, "
+                              "aby go nie zmienić.")
+            .arg(path);
+    case Kind::ReadEntry:
+        return QStringLiteral("Nie można odczytać %1: %2.").arg(path, Cause(failure.Error));
+    case Kind::ReadFile:
+        return QStringLiteral("Nie można odczytać pliku %1: %2.").arg(path, Cause(failure.Error));
+    case Kind::WriteFile:
+        return QStringLiteral("Nie można zapisać pliku %1: %2.").arg(path, Cause(failure.Error));
+    case Kind::FolderAsFile:
+        return QStringLiteral("Nie można zapisać pliku %1: w jego miejscu jest folder.").arg(path);
+    }
+    return {};
 }
 
 namespace FolderEntries {

@@ -1,3 +1,5 @@
+#include "content/ContentFile.h"
+#include "content/ContentObserver.h"
 #include "content/MenuFile.h"
 #include "core/SysUtils.h"
 
@@ -31,6 +33,17 @@ QString shape(const TTreeNodes &nodes)
     }
     return out.join(' ');
 }
+
+// What a checker is told of a file's errors: line:field:kind, in order.
+struct KindsSeen final : TContentObserver
+{
+    QStringList seen;
+    void Error(int line, int field, ErrorKind kind, const QByteArray &) override
+    {
+        const char *name = kind == ErrorKind::Convert ? "convert" : kind == ErrorKind::InOut ? "inout" : "list";
+        seen << QStringLiteral("%1:%2:%3").arg(line).arg(field).arg(QLatin1String(name));
+    }
+};
 
 } // namespace
 
@@ -184,6 +197,31 @@ private slots:
             QCOMPARE(e.Message(), message);
         }
         QCOMPARE(int(c.MenuRecs.size()), records);
+    }
+
+    // The kind a checker learns of each error matches the error the player would stop at.
+    void observedKinds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("bad number line") << QByteArray("3.0\nabc\n\x01T\n") << "2:0:inout";
+        QTest::newRow("bad level") << QByteArray("3.0\n1\n\x01T\n\x02" "0\x04" "a\x04\x04\x04\x04\n\x02" "1x\x04" "b\x04\n")
+                                   << "5:1:convert";
+        QTest::newRow("no node of that depth") << menuWithLevels({0, 5, 4}) << "6:1:list";
+        QTest::newRow("first not top") << menuWithLevels({1}) << "4:1:list";
+        QTest::newRow("bad number and level") << QByteArray("3.0\nx\n\x01T\n\x02" "y\x04" "a\x04\x04\x04\x04\n")
+                                              << "2:0:inout 4:1:convert";
+        QTest::newRow("none") << menuWithLevels({0, 1}) << "";
+    }
+    void observedKinds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, seen);
+        TContentFile reader = TContentFile::FromBytes(file);
+        TMenuContent c;
+        KindsSeen observer;
+        ParseMenu(reader, c, &observer);
+        QCOMPARE(observer.seen.join(QLatin1Char(' ')), seen);
     }
 
     void missing()

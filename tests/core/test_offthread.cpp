@@ -107,20 +107,24 @@ private slots:
         const QString path = file(content);
         if (failAfter >= 0)
             FailingRead::Arm(path, off_t(failAfter));
-        int got = -1;
-        const QByteArray read = ReadFileBytes(path, limit, got);
+        const TReadResult read = ReadFileBytes(path, limit);
         FailingRead::Disarm();
-        QCOMPARE(got, error);
-        QCOMPARE(read, content.left(bytes));
+        QCOMPARE(read.ok(), error == 0);
+        QCOMPARE(read.ok() ? 0 : read.error().code, error);
+        QCOMPARE(read.bytesRead(), content.left(bytes));
         if (error)
-            QCOMPARE(SystemErrorText(error), QByteArray("Input/output error"));
+            QCOMPARE(read.error().message, QByteArray("Input/output error"));
+        else
+            QCOMPARE(read.value(), content.left(bytes));
     }
 
     void missingFile()
     {
-        int error = 0;
-        QVERIFY(ReadFileBytes(m_dir.filePath(QStringLiteral("brak")), 100, error).isEmpty());
-        QCOMPARE(error, ENOENT);
+        const TReadResult read = ReadFileBytes(m_dir.filePath(QStringLiteral("brak")), 100);
+        QVERIFY(!read.ok());
+        QVERIFY(read.bytesRead().isEmpty());
+        QCOMPARE(read.error().code, ENOENT);
+        QCOMPARE(read.error().message, QByteArray("No such file or directory"));
     }
 };
 

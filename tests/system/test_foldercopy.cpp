@@ -270,6 +270,8 @@ private slots:
 
     void shownNames();
     void causesInWords();
+    void sentences_data();
+    void sentences();
 };
 
 void TestFolderCopy::hostile_data()
@@ -715,6 +717,64 @@ void TestFolderCopy::causesInWords()
     QCOMPARE(TFolderCopy::Cause(ENAMETOOLONG), QStringLiteral("nazwa jest za długa dla tego systemu plików"));
     // One the table does not name still says something, with its number.
     QVERIFY(TFolderCopy::Cause(EXFULL).endsWith(QStringLiteral("(błąd %1)").arg(EXFULL)));
+}
+
+// Every failure's sentence, word for word, from its data alone; a path holding "%2" stays as it is.
+void TestFolderCopy::sentences_data()
+{
+    using Kind = TCopyFailure::Kind;
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("unnamed") << int(Kind::Unnamed) << "/" << 0 << "" << 0
+                             << "Folder \"/\" nie ma nazwy, pod którą mógłby trafić do folderu docelowego.";
+    QTest::newRow("read folder") << int(Kind::ReadFolder) << "/płyta/Gry" << EIO << "" << 0
+                                 << "Nie można odczytać folderu \"/płyta/Gry\": błąd odczytu lub zapisu nośnika "
+                                    "(czy nie jest uszkodzony?).";
+    QTest::newRow("open folder") << int(Kind::OpenFolder) << "/dom/a%2b" << ENOENT << "" << 0
+                                 << "Nie można otworzyć folderu \"/dom/a%2b\": nie ma takiego pliku ani folderu (czy "
+                                    "nośnik jest w napędzie?).";
+    QTest::newRow("make folder") << int(Kind::MakeFolder) << "/dom/Gry" << EROFS << "" << 0
+                                 << "Nie można utworzyć folderu \"/dom/Gry\": dysk jest tylko do odczytu.";
+    QTest::newRow("link as folder") << int(Kind::LinkAsFolder) << "/dom/Gry" << 0 << "/etc" << 0
+                                    << "Nie można utworzyć folderu \"/dom/Gry\": w jego miejscu jest dowiązanie "
+                                       "symboliczne do \"/etc\", a kopia nie zapisuje niczego przez dowiązania.";
+    QTest::newRow("other as folder") << int(Kind::OtherAsFolder) << "/dom/Gry" << 0 << "" << int(S_IFIFO | 0644)
+                                     << "Nie można utworzyć folderu \"/dom/Gry\": w jego miejscu jest potok nazwany.";
+    QTest::newRow("name taken") << int(Kind::NameTaken) << "/dom" << 0 << "Gry" << int(S_IFREG | 0644)
+                                << "W folderze \"/dom\" jest już plik o nazwie \"Gry\"; kopia folderu nie może go "
+                                   "zastąpić.";
+    QTest::newRow("into itself") << int(Kind::IntoItself) << "/płyta" << 0 << "/płyta/%1" << 0
+                                 << "Nie można skopiować folderu \"/płyta\" do niego samego ani do jego podfolderu: "
+                                    "folder \"/płyta/%1\" jest nim lub leży w nim (także przez dowiązanie lub "
+                                    "zamontowanie).";
+    QTest::newRow("part of source") << int(Kind::PartOfSource) << "/dom/Gry/x" << 0 << "" << 0
+                                    << "Folder \"/dom/Gry/x\" jest częścią kopiowanego folderu; kopiowanie "
+                                       "zatrzymano, aby go nie zmienić.";
+    QTest::newRow("read entry") << int(Kind::ReadEntry) << "/płyta/a" << EACCES << "" << 0
+                                << "Nie można odczytać \"/płyta/a\": brak uprawnień.";
+    QTest::newRow("read file") << int(Kind::ReadFile) << "/płyta/a.txt" << EIO << "" << 0
+                               << "Nie można odczytać pliku \"/płyta/a.txt\": błąd odczytu lub zapisu nośnika (czy "
+                                  "nie jest uszkodzony?).";
+    QTest::newRow("write file") << int(Kind::WriteFile) << "/dom/a.txt" << ENOSPC << "" << 0
+                                << "Nie można zapisać pliku \"/dom/a.txt\": brak miejsca na dysku.";
+    QTest::newRow("folder as file") << int(Kind::FolderAsFile) << "/dom/a.txt" << 0 << "" << 0
+                                    << "Nie można zapisać pliku \"/dom/a.txt\": w jego miejscu jest folder.";
+}
+
+void TestFolderCopy::sentences()
+{
+    QFETCH(int, what);
+    QFETCH(QString, path);
+    QFETCH(int, error);
+    QFETCH(QString, other);
+    QFETCH(int, mode);
+    QFETCH(QString, sentence);
+    const TCopyFailure failure(TCopyFailure::Kind(what), path, error, other, mode_t(mode));
+    QCOMPARE(TFolderCopy::Sentence(failure), sentence);
 }
 
 VORNELLE_TEST_MAIN(TestFolderCopy)
