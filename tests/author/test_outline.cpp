@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "author/SkinOutline.h"
 #include "skin/BitToFrm.h"
@@ -133,5 +133,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestOutline)
+VORNELLE_GUI_TEST_MAIN(TestOutline)
 #include "test_outline.moc"

@@ -1,5 +1,5 @@
 #include "ContentBytes.h"
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "system/FolderCopy.h"
 
@@ -717,5 +717,5 @@ void TestFolderCopy::causesInWords()
     QVERIFY(TFolderCopy::Cause(EXFULL).endsWith(QStringLiteral("(błąd %1)").arg(EXFULL)));
 }
 
-VORNELLE_TEST_MAIN(TestFolderCopy)
+QTEST_GUILESS_MAIN(TestFolderCopy)
 #include "test_foldercopy.moc"
