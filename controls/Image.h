@@ -27,7 +27,7 @@ public:
 
     bool Transparent() const { return m_transparent; }
     void SetTransparent(bool on);
-    bool AutoSize() const { return m_autoSize; }
+    // On: the control takes its picture's size, now and whenever a picture is set.
     void SetAutoSize(bool on);
     // A picture only for the look (a window's background): screen readers pass over it.
     bool Decoration() const { return m_decoration; }

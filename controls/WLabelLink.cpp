@@ -13,11 +13,6 @@ TWLabelLink::TWLabelLink(QWidget *parent)
     setText(QStringLiteral("LabelLink"));
 }
 
-QColor TWLabelLink::FontColor() const
-{
-    return palette().color(QPalette::WindowText);
-}
-
 void TWLabelLink::SetFontColor(const QColor &color)
 {
     QPalette p = palette();

@@ -21,7 +21,6 @@ public:
     void SetLINK(const QString &link) { m_link = link; }
 
     // The font colour (the label keeps its own palette).
-    QColor FontColor() const;
     void SetFontColor(const QColor &color);
 
 signals:

@@ -224,12 +224,10 @@ void TPicture::SetImages(const QImage &image, const QImage &image2x, bool isBitm
     m_keyed = QPixmap();
     if (isBitmap && !image.isNull())
         m_keyed = keyedPixmap(image, m_pixmap);
-    m_image2x = QImage();
     m_pixmap2x = QPixmap();
     m_keyed2x = QPixmap();
     if (image.isNull() || image2x.isNull() || !PartnerSizeProblem(image.size(), image2x.size()).isEmpty())
         return;
-    m_image2x = image2x;
     m_pixmap2x = QPixmap::fromImage(image2x);
     m_pixmap2x.setDevicePixelRatio(2);
     if (isBitmap) {

@@ -31,14 +31,12 @@ public:
     bool Empty() const { return m_pixmap.isNull(); }
     int Width() const { return m_pixmap.width(); }
     int Height() const { return m_pixmap.height(); }
-    bool IsBitmap() const { return m_isBitmap; }
 
     const QImage &Image() const { return m_image; }
     const QPixmap &Pixmap() const { return m_pixmap; }
     // A bitmap with the colour of its bottom-left pixel left out; other kinds as they are.
     const QPixmap &TransparentPixmap() const { return m_isBitmap ? m_keyed : m_pixmap; }
     bool HasPartner() const { return !m_pixmap2x.isNull(); }
-    const QImage &Image2x() const { return m_image2x; }
     // The pixmap to draw on a device of that pixel ratio: the partner (device pixel ratio 2,
     // the same size in logical pixels) from 1.5 on where there is one, else the picture.
     const QPixmap &Pixmap(qreal deviceRatio) const { return usePartner(deviceRatio) ? m_pixmap2x : m_pixmap; }
@@ -53,7 +51,6 @@ private:
     QImage m_image;
     QPixmap m_pixmap;
     QPixmap m_keyed;
-    QImage m_image2x;
     QPixmap m_pixmap2x;
     QPixmap m_keyed2x;
     bool m_isBitmap = false;

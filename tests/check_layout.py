@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The include layout of the product's folders: no include cycle between units, and no folder
-including a folder its library does not link.
+including a folder its library does not link; and no test of a layer below the user interface
+linking Qt Widgets.
 
-    tests/check_layout.py [project root]
+    tests/check_layout.py [project root [build folder]]
 
 Prints each problem as file:line: error: text and exits 1 when there is any.
 
@@ -14,6 +15,10 @@ the first header of its folder it includes, the header it implements (Kopiuj.cpp
 SourceBuild.cpp to Sources); anything else is a unit of its own. Units are what a cycle is
 reported between: two units that include each other's headers cannot be read, tested or
 moved one without the other.
+
+A test of a layer below the user interface (WITHOUT_WIDGETS) runs under Qt's own application
+object, so that it shows its layer works without widgets; the build folder's link lines
+(build.ninja) prove that none of them links Qt Widgets or a layer that does.
 """
 
 import re
@@ -48,12 +53,19 @@ MAY_USE = {
 # widgets): the window's outline is made in one place for both.
 AUTHOR_NEVER = {'desktop', 'controls', 'forms', 'app'}
 
+# The layers below the user interface: their tests link no Qt Widgets, nor a layer of the
+# user interface (tests/CMakeLists.txt keeps the same list as the tests it so links).
+WITHOUT_WIDGETS = ('core', 'content', 'system', 'stream', 'decoder', 'audio', 'pictures', 'skin', 'author')
+WIDGET_LAYERS = ('desktop', 'controls', 'forms', 'app')
+
 # Cycles that are known and being removed, each as its exact set of units, with why it is
 # still there. Delete an entry as soon as its cycle is gone (the check says so). None today.
 KNOWN_CYCLES = []
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 LINK_LINE = re.compile(r'target_link_libraries\s*\(\s*vornelle_(\w+)\s+([^)]*)\)')
+LINK_BLOCK = re.compile(r'^# Link build statements for EXECUTABLE target (\S+)$')
+WIDGETS_LIBRARY = re.compile(r'Qt\d*Widgets')
 
 
 def group_units(folder_files, first_include):
@@ -214,8 +226,54 @@ def one_cycle(component, edges):
     raise AssertionError('a strongly connected set holds a cycle through each member')
 
 
-def check(root, may_use=None, known_cycles=None):
-    """Every problem as (file, line, text), and notes that are not problems."""
+def read_test_links(build):
+    """Each executable's link libraries from a Ninja build's build.ninja: {target: [library]}."""
+    links, target = {}, None
+    text = (build / 'build.ninja').read_text(errors='replace').replace('$\n', '')
+    for line in text.splitlines():
+        if line.startswith('# ') and ' build statements for ' in line:
+            header = LINK_BLOCK.match(line)
+            target = header.group(1) if header else None
+        elif target and line.strip().startswith('LINK_LIBRARIES ='):
+            links[target] = line.split('=', 1)[1].split()
+    return links
+
+
+def widgets_in(libraries):
+    """The libraries of a link line that are Qt Widgets or a layer of the user interface."""
+    found = []
+    for library in libraries:
+        name = library.rsplit('/', 1)[-1]
+        if WIDGETS_LIBRARY.search(name) or any(name == f'libvornelle_{layer}.a' for layer in WIDGET_LAYERS):
+            found.append(name)
+    return found
+
+
+def check_test_links(root, build):
+    """Every test of a layer below the user interface must have a link line in the build and
+    link no widgets: (file, line, text) for each that does not."""
+    problems = []
+    if not (build / 'build.ninja').is_file():
+        return [('tests/CMakeLists.txt', 1, f'no build.ninja in {build}: the tests\' link lines '
+                 'cannot be checked (configure the build with -G Ninja)')]
+    links = read_test_links(build)
+    for layer in WITHOUT_WIDGETS:
+        for source in sorted((root / 'tests' / layer).glob('test_*.cpp')):
+            target = f'{layer}_{source.stem}'
+            where = (f'tests/{layer}/{source.name}', 1)
+            if target not in links:
+                problems.append(where + (f'{target} has no link line in {build}/build.ninja', ))
+                continue
+            widgets = widgets_in(links[target])
+            if widgets:
+                problems.append(where + (f'{target} links {", ".join(widgets)}, but a test of {layer}/ '
+                                         f'runs without widgets (tests/CMakeLists.txt, LowerTestMain.h)', ))
+    return problems
+
+
+def check(root, may_use=None, known_cycles=None, build=None):
+    """Every problem as (file, line, text), and notes that are not problems. With a build
+    folder, also the link lines of the tests of the layers below the user interface."""
     may_use = MAY_USE if may_use is None else may_use
     known_cycles = KNOWN_CYCLES if known_cycles is None else known_cycles
     problems, notes = [], []
@@ -268,12 +326,17 @@ def check(root, may_use=None, known_cycles=None):
         if sorted(known) not in components:
             notes.append('the known cycle ' + ' <-> '.join(sorted(known)) +
                          ' is gone: delete it from KNOWN_CYCLES in tests/check_layout.py')
+    if build is None:
+        notes.append('no build folder given: the tests\' link lines were not checked')
+    else:
+        problems += check_test_links(root, build)
     return problems, notes
 
 
 def main(argv):
     root = Path(argv[1] if len(argv) > 1 else Path(__file__).resolve().parent.parent)
-    problems, notes = check(root)
+    build = Path(argv[2]) if len(argv) > 2 else None
+    problems, notes = check(root, build=build)
     for note in notes:
         print('note: ' + note)
     for file, line, text in problems:
@@ -281,7 +344,8 @@ def main(argv):
     if problems:
         print(f'{len(problems)} layout problem(s)')
         return 1
-    print('layout ok: no include cycle, every folder includes only what it links')
+    print('layout ok: no include cycle, every folder includes only what it links'
+          + (', no test below the user interface links widgets' if build is not None else ''))
     return 0
 
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layout check on small trees made for each case: it must see each kind of fault, and
 only faults. Each tree holds the project's own CMakeLists.txt files, so that the check's
-table agrees with their link lines unless a case changes one."""
+table agrees with their link lines unless a case changes one; a case about the tests' link
+lines writes the build.ninja of a build beside it."""
 
 import shutil
 import subprocess
@@ -29,6 +30,22 @@ class LayoutCheck(unittest.TestCase):
         lines += [f'#include "{i}"' for i in includes]
         (self.root / path).parent.mkdir(parents=True, exist_ok=True)
         (self.root / path).write_text('\n'.join(lines + ['', 'int x;', '']))
+
+    def link(self, target, *libraries):
+        """A test executable's link block in build/build.ninja, as CMake's Ninja generator
+        writes it."""
+        build = self.root / 'build'
+        build.mkdir(exist_ok=True)
+        with open(build / 'build.ninja', 'a') as f:
+            f.write('# ' + '=' * 77 + '\n'
+                    f'# Link build statements for EXECUTABLE target {target}\n\n\n'
+                    '#############################################\n'
+                    f'# Link the executable tests/{target}\n\n'
+                    f'build tests/{target}: CXX_EXECUTABLE_LINKER__{target}_RelWithDebInfo '
+                    f'tests/CMakeFiles/{target}.dir/test.cpp.o | {" ".join(libraries)}\n'
+                    '  FLAGS = -O2 -g -DNDEBUG\n'
+                    f'  LINK_LIBRARIES = {"  ".join(libraries)}\n'
+                    f'  OBJECT_DIR = tests/CMakeFiles/{target}.dir\n\n')
 
     def problems(self, **options):
         options.setdefault('known_cycles', [])
@@ -203,6 +220,55 @@ class LayoutCheck(unittest.TestCase):
         self.write('tests/TestServices.h')
         self.write('desktop/Services.cpp', 'tests/TestServices.h')
         self.assertOneProblem('desktop/Services.cpp:1', 'tests/ is not product code')
+
+    QT = '/usr/lib/x86_64-linux-gnu/libQt6{}.so.6.4.2'
+
+    def test_tests_linking_what_their_layer_may_are_no_problem(self):
+        # A test below the user interface on Qt Core and Gui; one of desktop/ with widgets.
+        self.write('tests/content/test_ansi.cpp')
+        self.write('tests/pictures/test_jpeg.cpp')
+        self.write('tests/desktop/test_blend.cpp')
+        self.link('content_test_ansi', 'content/libvornelle_content.a', self.QT.format('Test'),
+                  'core/libvornelle_core.a', self.QT.format('Core'))
+        self.link('pictures_test_jpeg', 'pictures/libvornelle_pictures.a', self.QT.format('Test'),
+                  self.QT.format('Gui'), self.QT.format('Core'))
+        self.link('desktop_test_blend', 'desktop/libvornelle_desktop.a', self.QT.format('Widgets'),
+                  self.QT.format('Gui'), self.QT.format('Core'))
+        self.assertEqual(self.problems(build=self.root / 'build'), [])
+
+    def test_a_lower_layers_test_linking_widgets(self):
+        cases = (('core', 'test_paths', self.QT.format('Widgets'), 'libQt6Widgets.so.6.4.2'),
+                 ('content', 'test_ansi', 'desktop/libvornelle_desktop.a', 'libvornelle_desktop.a'),
+                 ('skin', 'test_graphics', '-lQt6Widgets', '-lQt6Widgets'),
+                 ('author', 'test_check', 'controls/libvornelle_controls.a', 'libvornelle_controls.a'))
+        for layer, test, library, shown in cases:
+            with self.subTest(layer=layer):
+                shutil.rmtree(self.root / 'build', ignore_errors=True)
+                shutil.rmtree(self.root / 'tests', ignore_errors=True)
+                self.write(f'tests/{layer}/{test}.cpp')
+                self.link(f'{layer}_{test}', f'{layer}/libvornelle_{layer}.a', library, self.QT.format('Core'))
+                self.assertOneProblem(f'tests/{layer}/{test}.cpp:1', f'{layer}_{test} links {shown}',
+                                      f'a test of {layer}/ runs without widgets', build=self.root / 'build')
+
+    def test_a_lower_layers_test_the_build_does_not_link(self):
+        # A test that is not built (or built under another name) is not taken as linking nothing.
+        self.write('tests/audio/test_mediaplayer.cpp')
+        self.link('audio_test_player', 'audio/libvornelle_audio.a')
+        self.assertOneProblem('tests/audio/test_mediaplayer.cpp:1', 'audio_test_mediaplayer has no link line',
+                              build=self.root / 'build')
+
+    def test_a_build_without_build_ninja(self):
+        (self.root / 'build').mkdir()
+        self.assertOneProblem('no build.ninja in', build=self.root / 'build')
+
+    def test_the_command_fails_on_a_test_linking_widgets(self):
+        self.write('tests/stream/test_decodedstream.cpp')
+        self.link('stream_test_decodedstream', 'stream/libvornelle_stream.a', 'desktop/libvornelle_desktop.a')
+        run = subprocess.run([sys.executable, str(HERE / 'check_layout.py'), str(self.root), str(self.root / 'build')],
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1, run.stdout)
+        self.assertIn('tests/stream/test_decodedstream.cpp:1: error: stream_test_decodedstream links '
+                      'libvornelle_desktop.a', run.stdout)
 
     def test_the_command_fails_on_a_fault(self):
         self.write('core/Paths.cpp', 'content/Ansi.h')

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "DamagedWaves.h"
 #include "DecoderChildren.h"
@@ -282,5 +282,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestDecoderProcess)
+QTEST_GUILESS_MAIN(TestDecoderProcess)
 #include "test_decoderprocess.moc"

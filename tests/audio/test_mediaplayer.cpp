@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "DamagedWaves.h"
 #include "audio/MediaPlayer.h"
@@ -589,5 +589,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestMediaPlayer)
+QTEST_GUILESS_MAIN(TestMediaPlayer)
 #include "test_mediaplayer.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "audio/DeviceError.h"
 #include "audio/SdlLibrary_p.h"
@@ -54,5 +54,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestSdlLibrary)
+QTEST_GUILESS_MAIN(TestSdlLibrary)
 #include "test_sdllibrary.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "AuthorFixtures.h"
 #include "DiscFixture.h"
@@ -529,5 +529,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestCheck)
+VORNELLE_GUI_TEST_MAIN(TestCheck)
 #include "test_check.moc"

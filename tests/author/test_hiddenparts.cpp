@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "author/HiddenParts.h"
 
@@ -42,5 +42,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestHiddenParts)
+VORNELLE_GUI_TEST_MAIN(TestHiddenParts)
 #include "test_hiddenparts.moc"

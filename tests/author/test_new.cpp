@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "AuthorFixtures.h"
 #include "author/DiscCheck.h"
@@ -301,5 +301,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestNew)
+VORNELLE_GUI_TEST_MAIN(TestNew)
 #include "test_new.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "AuthorFixtures.h"
 #include "author/DiscTool.h"
@@ -273,5 +273,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestPack)
+VORNELLE_GUI_TEST_MAIN(TestPack)
 #include "test_pack.moc"

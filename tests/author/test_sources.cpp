@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "AuthorFixtures.h"
 #include "DiscFixture.h"
@@ -355,5 +355,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestSources)
+VORNELLE_GUI_TEST_MAIN(TestSources)
 #include "test_sources.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "content/Ansi.h"
 
@@ -62,5 +62,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestAnsi)
+QTEST_GUILESS_MAIN(TestAnsi)
 #include "test_ansi.moc"

@@ -2,6 +2,7 @@
 #include "core/SysUtils.h"
 
 #include "FailingRead.h"
+#include "LowerTestMain.h"
 #include "ScratchFiles.h"
 
 #include <QTest>

@@ -3,6 +3,7 @@
 #include "content/MenuFile.h"
 #include "core/SysUtils.h"
 
+#include "LowerTestMain.h"
 #include "ScratchFiles.h"
 
 #include <QTest>

@@ -1,6 +1,8 @@
 #include "content/SkinFile.h"
 #include "core/SysUtils.h"
 
+#include "LowerTestMain.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 

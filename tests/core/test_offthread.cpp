@@ -1,5 +1,5 @@
 #include "FailingRead.h"
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "core/OffThread.h"
 #include "core/SysUtils.h"
@@ -128,5 +128,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestOffThread)
+QTEST_GUILESS_MAIN(TestOffThread)
 #include "test_offthread.moc"

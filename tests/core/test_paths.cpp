@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "core/Paths.h"
 #include "core/PlayerSettings.h"
@@ -273,5 +273,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestPaths)
+QTEST_GUILESS_MAIN(TestPaths)
 #include "test_paths.moc"

@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "decoder/Confine.h"
 #include "decoder/Decode.h"
@@ -379,5 +379,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestDecoder)
+QTEST_GUILESS_MAIN(TestDecoder)
 #include "test_decoder.moc"

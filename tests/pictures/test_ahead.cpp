@@ -1,5 +1,5 @@
+#include "LowerTestMain.h"
 #include "ScratchFiles.h"
-#include "TestMain.h"
 
 #include "core/SysUtils.h"
 #include "pictures/PicturesAhead.h"
@@ -294,5 +294,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestAhead)
+VORNELLE_GUI_TEST_MAIN(TestAhead)
 #include "test_ahead.moc"

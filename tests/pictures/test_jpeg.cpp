@@ -1,5 +1,5 @@
 #include "JpegBytes.h"
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "core/SysUtils.h"
 #include "pictures/Jpeg.h"
@@ -410,5 +410,5 @@ void TestJpeg::scanBudget()
     }
 }
 
-VORNELLE_TEST_MAIN(TestJpeg)
+VORNELLE_GUI_TEST_MAIN(TestJpeg)
 #include "test_jpeg.moc"

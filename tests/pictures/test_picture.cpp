@@ -1,6 +1,6 @@
 #include "FileBytes.h"
+#include "LowerTestMain.h"
 #include "ScratchFiles.h"
-#include "TestMain.h"
 
 #include "core/SysUtils.h"
 #include "pictures/Metafile.h"
@@ -378,5 +378,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestPicture)
+VORNELLE_GUI_TEST_MAIN(TestPicture)
 #include "test_picture.moc"

@@ -1,5 +1,5 @@
+#include "LowerTestMain.h"
 #include "ScratchFiles.h"
-#include "TestMain.h"
 
 #include "core/SysUtils.h"
 #include "pictures/Picture.h"
@@ -188,5 +188,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestPicturePair)
+VORNELLE_GUI_TEST_MAIN(TestPicturePair)
 #include "test_picturepair.moc"

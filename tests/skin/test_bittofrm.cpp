@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "skin/Graphics.h"
 #include "skin/BitToFrm.h"
@@ -358,5 +358,5 @@ void TestBitToFrm::limitedOutline()
         QVERIFY(outline->rectCount() < exact.rectCount());
 }
 
-VORNELLE_TEST_MAIN(TestBitToFrm)
+VORNELLE_GUI_TEST_MAIN(TestBitToFrm)
 #include "test_bittofrm.moc"

@@ -1,9 +1,9 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "content/FontNames.h"
 #include "skin/Graphics.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFontInfo>
 #include <QPalette>
 
@@ -55,10 +55,10 @@ private slots:
         QTest::newRow("red") << 255 << QColor(255, 0, 0);
         QTest::newRow("blue") << 0xFF0000 << QColor(0, 0, 255);
         QTest::newRow("mixed") << (10 + 20 * 256 + 30 * 65536) << QColor(10, 20, 30);
-        QTest::newRow("clWindow") << int(0x80000005) << QApplication::palette().color(QPalette::Base);
-        QTest::newRow("clWindowText") << int(0x80000008) << QApplication::palette().color(QPalette::Text);
-        QTest::newRow("clBtnFace") << int(0x8000000F) << QApplication::palette().color(QPalette::Button);
-        QTest::newRow("clHighlight") << int(0x8000000D) << QApplication::palette().color(QPalette::Highlight);
+        QTest::newRow("clWindow") << int(0x80000005) << QGuiApplication::palette().color(QPalette::Base);
+        QTest::newRow("clWindowText") << int(0x80000008) << QGuiApplication::palette().color(QPalette::Text);
+        QTest::newRow("clBtnFace") << int(0x8000000F) << QGuiApplication::palette().color(QPalette::Button);
+        QTest::newRow("clHighlight") << int(0x8000000D) << QGuiApplication::palette().color(QPalette::Highlight);
     }
     void colours()
     {
@@ -147,5 +147,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestGraphics)
+VORNELLE_GUI_TEST_MAIN(TestGraphics)
 #include "test_graphics.moc"

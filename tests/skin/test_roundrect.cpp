@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "skin/RoundRect.h"
 
@@ -71,5 +71,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestRoundRect)
+VORNELLE_GUI_TEST_MAIN(TestRoundRect)
 #include "test_roundrect.moc"

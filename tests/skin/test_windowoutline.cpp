@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "skin/RoundRect.h"
 #include "skin/WindowOutline.h"
@@ -152,5 +152,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestWindowOutline)
+VORNELLE_GUI_TEST_MAIN(TestWindowOutline)
 #include "test_windowoutline.moc"

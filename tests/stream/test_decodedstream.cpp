@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "stream/DecodedStream.h"
 
@@ -156,5 +156,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestDecodedStream)
+QTEST_GUILESS_MAIN(TestDecodedStream)
 #include "test_decodedstream.moc"

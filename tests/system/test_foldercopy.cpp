@@ -1,5 +1,5 @@
 #include "ContentBytes.h"
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "system/FolderCopy.h"
 
@@ -777,5 +777,5 @@ void TestFolderCopy::sentences()
     QCOMPARE(TFolderCopy::Sentence(failure), sentence);
 }
 
-VORNELLE_TEST_MAIN(TestFolderCopy)
+QTEST_GUILESS_MAIN(TestFolderCopy)
 #include "test_foldercopy.moc"

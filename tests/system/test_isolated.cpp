@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "core/SysUtils.h"
 #include "system/Isolated.h"
@@ -138,5 +138,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestIsolated)
+QTEST_GUILESS_MAIN(TestIsolated)
 #include "test_isolated.moc"

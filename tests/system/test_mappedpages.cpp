@@ -1,4 +1,4 @@
-#include "TestMain.h"
+#include "LowerTestMain.h"
 
 #include "system/MappedPages.h"
 
@@ -78,5 +78,5 @@ private slots:
     }
 };
 
-VORNELLE_TEST_MAIN(TestMappedPages)
+QTEST_GUILESS_MAIN(TestMappedPages)
 #include "test_mappedpages.moc"
