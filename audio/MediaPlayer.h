@@ -1,13 +1,12 @@
 #pragma once
 
 #include "audio/DeviceError.h"
+#include "audio/MusicAhead.h" // what a player's Open takes
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
-
-class TMusicAhead;
 
 // The invisible media player: one music file at a time, played in the background. Each file
 // is decoded by a decoder process of its own (audio/DecoderProcess.h); a file that makes its
@@ -43,9 +42,9 @@ public:
     qint64 Position() const;
     qint64 Length() const;
 
-    struct Device; // one opened file; the sound output's thread plays the current one
-
 private:
+    struct Device; // one opened file; the sound output plays the current one
+
     void CheckDevice() const;
 
     QString m_fileName;
@@ -54,25 +53,3 @@ private:
 
 // Whether the sound output is open (players open it with their first file).
 bool AudioOutputOpen();
-
-// A music file opened on a thread of its own, so that the window never waits for the disc:
-// the sound output opened, the file checked and its decoder started. A player's Open of that
-// file given this takes what is ready (waiting for it, when it is not) and raises, there,
-// what the opening met. Lives on the user-interface thread; dropped, it does not wait for
-// the opening, and the sound output that it opened and nothing else uses is closed when the
-// opening is over.
-class TMusicAhead final
-{
-public:
-    explicit TMusicAhead(const QString &fileName);
-    ~TMusicAhead();
-    Q_DISABLE_COPY_MOVE(TMusicAhead)
-
-    // Whether the opening is over, so that a player's Open takes it without waiting.
-    bool Ready() const;
-
-private:
-    friend class TMediaPlayer;
-    struct Job;
-    std::shared_ptr<Job> m_job;
-};

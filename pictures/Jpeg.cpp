@@ -185,104 +185,143 @@ bool decode(Decoder &d, const uchar *data, unsigned long size)
 
 } // namespace
 
+namespace {
+
+// The frame's components: identifier and share of the picture's samples (h x v of the
+// largest h x v), as the frame header gives them.
+struct JpegComponent
+{
+    int id;
+    int h;
+    int v;
+};
+
+struct JpegFrame
+{
+    JpegComponent components[256];
+    int componentCount = 0;
+    int maxH = 1, maxV = 1;
+    int width = 0;
+    int height = 0;
+};
+
+int be16(const uchar *at)
+{
+    return int(at[0]) << 8 | at[1];
+}
+
+// The next marker's code, past any stray bytes and fill bytes, as the decoder finds it, with
+// `at` moved past it; -1 when the data ends first.
+int nextMarker(const uchar *data, qsizetype size, qsizetype &at)
+{
+    const void *ff = std::memchr(data + at, 0xFF, size_t(size - at));
+    if (!ff)
+        return -1;
+    at = static_cast<const uchar *>(ff) - data;
+    while (at < size && data[at] == 0xFF)
+        ++at;
+    if (at >= size)
+        return -1;
+    return data[at++];
+}
+
+// A start of frame (any coding), not the tables that share its range of codes.
+bool isFrame(int marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The frame header's body (`length` as its marker gives it, at least 8): the picture's size
+// and its components.
+JpegFrame readFrame(const uchar *body, int length)
+{
+    JpegFrame frame;
+    frame.height = be16(body + 1);
+    frame.width = be16(body + 3);
+    frame.componentCount = std::min<int>(body[5], (length - 8) / 3);
+    for (int i = 0; i < frame.componentCount; ++i) {
+        const uchar *c = body + 6 + 3 * i;
+        frame.components[i] = {c[0], std::max(1, c[1] >> 4), std::max(1, c[1] & 15)};
+        frame.maxH = std::max(frame.maxH, frame.components[i].h);
+        frame.maxV = std::max(frame.maxV, frame.components[i].v);
+    }
+    return frame;
+}
+
+// A scan's cost: the samples of the components its header names, each scan costing at least
+// a fixed amount for its setup.
+qint64 scanSamples(const uchar *body, int length, const JpegFrame &frame)
+{
+    const qint64 pixels = qint64(frame.width) * frame.height;
+    qint64 samples = 0;
+    const int inScan = length >= 3 ? body[0] : 0;
+    for (int i = 0; i < inScan && 1 + 2 * i < length - 2; ++i) {
+        const int id = body[1 + 2 * i];
+        for (int k = 0; k < frame.componentCount; ++k) {
+            const JpegComponent &component = frame.components[k];
+            if (component.id == id) {
+                samples += pixels * component.h * component.v / (frame.maxH * frame.maxV);
+                break;
+            }
+        }
+    }
+    return std::max(samples, kJpegScanSetupSamples);
+}
+
+// Past a scan's coded data, from `at`: it runs to the next marker that is neither a stuffed
+// zero nor a restart marker (returned at the marker's first 0xFF), or to the end.
+qsizetype skipScanData(const uchar *data, qsizetype size, qsizetype at)
+{
+    while (at < size) {
+        const void *next = std::memchr(data + at, 0xFF, size_t(size - at));
+        if (!next)
+            return size;
+        at = static_cast<const uchar *>(next) - data;
+        qsizetype after = at + 1;
+        while (after < size && data[after] == 0xFF)
+            ++after;
+        if (after >= size)
+            return size;
+        const uchar code = data[after];
+        if (code != 0x00 && !(code >= 0xD0 && code <= 0xD7))
+            return at;
+        at = after + 1;
+    }
+    return at;
+}
+
+} // namespace
+
 JpegScanCost CountJpegScans(const uchar *data, qsizetype size)
 {
     JpegScanCost cost;
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8)
         return cost;
-    // The frame's components: identifier and share of the picture's samples (h x v of the
-    // largest h x v), as the frame header gives them.
-    struct Component
-    {
-        int id;
-        int h;
-        int v;
-    };
-    Component components[256];
-    int componentCount = 0;
-    int maxH = 1, maxV = 1;
-    qint64 pixels = 0;
-    auto be16 = [data](qsizetype at) { return int(data[at]) << 8 | data[at + 1]; };
-
+    JpegFrame frame;
     qsizetype at = 2;
     while (at < size) {
-        // The next marker, past any stray bytes and fill bytes, as the decoder finds it.
-        const void *ff = std::memchr(data + at, 0xFF, size_t(size - at));
-        if (!ff)
-            break;
-        at = static_cast<const uchar *>(ff) - data;
-        while (at < size && data[at] == 0xFF)
-            ++at;
-        if (at >= size)
-            break;
-        const uchar marker = data[at++];
-        if (marker == 0xD9) // end of picture
+        const int marker = nextMarker(data, size, at);
+        if (marker < 0 || marker == 0xD9) // the data's end, or the end of picture
             break;
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue; // no length of its own
         if (size - at < 2)
             break;
-        const int length = be16(at);
+        const int length = be16(data + at);
         if (length < 2 || size - at < length)
             break;
-        const qsizetype body = at + 2;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
-                           && marker != 0xCC;
-        if (frame && length >= 8) {
-            const int height = be16(body + 1);
-            const int width = be16(body + 3);
-            pixels = qint64(width) * height;
-            cost.width = width;
-            cost.height = height;
-            componentCount = std::min<int>(data[body + 5], (length - 8) / 3);
-            maxH = maxV = 1;
-            for (int i = 0; i < componentCount; ++i) {
-                const uchar *c = data + body + 6 + 3 * i;
-                components[i] = {c[0], std::max(1, c[1] >> 4), std::max(1, c[1] & 15)};
-                maxH = std::max(maxH, components[i].h);
-                maxV = std::max(maxV, components[i].v);
-            }
+        const uchar *body = data + at + 2;
+        if (isFrame(marker) && length >= 8) {
+            frame = readFrame(body, length);
+            cost.width = frame.width;
+            cost.height = frame.height;
         }
         at += length;
         if (marker != 0xDA)
             continue;
-
-        // A scan: the samples of the components it names, each scan costing at least a
-        // fixed amount for its setup.
         ++cost.scans;
-        qint64 samples = 0;
-        const int inScan = length >= 3 ? data[body] : 0;
-        for (int i = 0; i < inScan && 1 + 2 * i < length - 2; ++i) {
-            const int id = data[body + 1 + 2 * i];
-            for (int k = 0; k < componentCount; ++k) {
-                if (components[k].id == id) {
-                    samples += pixels * components[k].h * components[k].v / (maxH * maxV);
-                    break;
-                }
-            }
-        }
-        cost.samples += std::max(samples, kJpegScanSetupSamples);
-        // The scan's coded data runs to the next marker that is neither a stuffed zero nor
-        // a restart marker.
-        while (at < size) {
-            const void *next = std::memchr(data + at, 0xFF, size_t(size - at));
-            if (!next) {
-                at = size;
-                break;
-            }
-            at = static_cast<const uchar *>(next) - data;
-            qsizetype after = at + 1;
-            while (after < size && data[after] == 0xFF)
-                ++after;
-            if (after >= size) {
-                at = size;
-                break;
-            }
-            const uchar code = data[after];
-            if (code != 0x00 && !(code >= 0xD0 && code <= 0xD7))
-                break; // at the marker's first 0xFF
-            at = after + 1;
-        }
+        cost.samples += scanSamples(body, length, frame);
+        at = skipScanData(data, size, at);
     }
     return cost;
 }
