@@ -1,5 +1,6 @@
-#include "author/DiscChecker.h"
+#include "author/DiscCheckMenu.h"
 
+#include "author/DiscCheckContext.h"
 #include "content/ContentFile.h"
 #include "content/ContentFormat.h"
 #include "content/ContentObserver.h"
@@ -20,7 +21,25 @@ namespace {
 
 const char *const kScreenshotKinds[] = {"bmp", "ico", "wmf", "emf", "jpg", "jpeg"};
 
-struct MenuObserver final : TContentObserver
+QString treeOutline(const TTreeNodes &nodes)
+{
+    QStringList out;
+    const int shown = std::min(nodes.Count(), 24);
+    for (int i = 0; i < shown; ++i) {
+        const TTreeNode *n = nodes.Item(i);
+        QStringList path;
+        for (const TTreeNode *p = n; p; p = p->Parent())
+            path.prepend(FromAnsiLine(p->Text()));
+        out << path.join(QLatin1String(" > "));
+    }
+    if (nodes.Count() > shown)
+        out << QStringLiteral("…");
+    return out.join(QLatin1String("; "));
+}
+
+} // namespace
+
+struct TMenuChecker::Seen final : TContentObserver
 {
     struct Item
     {
@@ -48,36 +67,42 @@ struct MenuObserver final : TContentObserver
     void MenuSkipped(int line, int marker) override { skipped.emplace_back(line, marker); }
 };
 
-QString treeOutline(const TTreeNodes &nodes)
+TMenuChecker::TMenuChecker(TCheckContext &check, bool decodeMusic)
+    : m_c(check)
+    , m_p(check.Problems())
+    , m_decodeMusic(decodeMusic)
 {
-    QStringList out;
-    const int shown = std::min(nodes.Count(), 24);
-    for (int i = 0; i < shown; ++i) {
-        const TTreeNode *n = nodes.Item(i);
-        QStringList path;
-        for (const TTreeNode *p = n; p; p = p->Parent())
-            path.prepend(FromAnsiLine(p->Text()));
-        out << path.join(QLatin1String(" > "));
-    }
-    if (nodes.Count() > shown)
-        out << QStringLiteral("…");
-    return out.join(QLatin1String("; "));
 }
 
-} // namespace
-
-void TDiscChecker::checkMenu()
+void TMenuChecker::Run()
 {
-    const auto content = readContent(QLatin1String(kMenuFileName), QStringLiteral("menu"));
+    const auto content = m_c.ReadContent(QLatin1String(kMenuFileName), QStringLiteral("menu"));
     if (!content)
         return;
     const QString file = content->display;
     TContentFile reader = TContentFile::FromBytes(content->data);
     TMenuContent menu;
-    MenuObserver seen;
+    Seen seen;
     ParseMenu(reader, menu, &seen);
 
     const QList<QByteArray> lines = content->data.split('\n');
+    checkReading(menu, seen, lines, file);
+    if (!menu.HasTitle) {
+        m_p.Error(file, 3, QStringLiteral("not a title line (marker 01): the player shows no title, no items and no music"));
+        return;
+    }
+    checkItems(menu, seen, file);
+    if (seen.items.empty())
+        m_p.Warning(file, 0, QStringLiteral("the menu has no items"));
+    countMenu(menu);
+    for (size_t j = 0; j < menu.MusicPaths.size(); ++j)
+        checkMusic(menu.MusicPaths[j], file, seen.music[j]);
+    checkListEnd(seen, lines, file);
+}
+
+void TMenuChecker::checkReading(const TMenuContent &menu, const Seen &seen, const QList<QByteArray> &lines,
+                                const QString &file)
+{
     if (menu.TerminateRequested) {
         QByteArray first = lines.value(0);
         if (first.endsWith('\r'))
@@ -109,11 +134,10 @@ void TDiscChecker::checkMenu()
             text += QStringLiteral("; the player stops reading the menu here");
         m_p.Error(file, line, text);
     }
-    if (!menu.HasTitle) {
-        m_p.Error(file, 3, QStringLiteral("not a title line (marker 01): the player shows no title, no items and no music"));
-        return;
-    }
+}
 
+void TMenuChecker::checkItems(const TMenuContent &menu, const Seen &seen, const QString &file)
+{
     // The tree the levels make: depths that differ from the levels, and nodes placed before
     // others, which from there on show and run another item.
     uint16_t previous = 0;
@@ -146,36 +170,46 @@ void TDiscChecker::checkMenu()
             }
         }
         previous = item.level;
-        if (rec.Caption.isEmpty())
-            m_p.Warning(file, item.line, QStringLiteral("the item has an empty caption"));
-        if (rec.Target != kBrak) {
-            if (rec.Target.compare(kBrak, Qt::CaseInsensitive) == 0 || rec.Target.trimmed() == kBrak)
-                m_p.Error(file, item.line, QStringLiteral("target %1 is not BRAK (none) as the player compares it, "
-                                                          "letter for letter").arg(quotedContent(rec.Target)));
-            else if (rec.Target.contains(kLinkPrefix))
-                m_p.Error(file, item.line, QStringLiteral("target %1 is a web link: an item opens only files of the "
-                                                          "disc; links belong to a button with command 5").arg(quotedContent(rec.Target)));
-            else {
-                diskPath(FromAnsi(rec.Target), file, item.line, QStringLiteral("target"));
-                checkWindowsProgram(FromAnsi(rec.Target), file, item.line, QStringLiteral("target"));
-            }
-        }
-        if (rec.Screenshot != kBrak) {
-            if (rec.Screenshot.compare(kBrak, Qt::CaseInsensitive) == 0 || rec.Screenshot.trimmed() == kBrak)
-                m_p.Error(file, item.line, QStringLiteral("screenshot %1 is not BRAK (none) as the player compares it, "
-                                                          "letter for letter").arg(quotedContent(rec.Screenshot)));
-            else
-                checkScreenshot(rec.Screenshot, file, item.line);
+        checkItemFields(rec, file, item.line);
+    }
+}
+
+void TMenuChecker::checkItemFields(const TMenuRec &rec, const QString &file, int line)
+{
+    if (rec.Caption.isEmpty())
+        m_p.Warning(file, line, QStringLiteral("the item has an empty caption"));
+    if (rec.Target != kBrak) {
+        if (rec.Target.compare(kBrak, Qt::CaseInsensitive) == 0 || rec.Target.trimmed() == kBrak)
+            m_p.Error(file, line, QStringLiteral("target %1 is not BRAK (none) as the player compares it, "
+                                                 "letter for letter").arg(quotedContent(rec.Target)));
+        else if (rec.Target.contains(kLinkPrefix))
+            m_p.Error(file, line, QStringLiteral("target %1 is a web link: an item opens only files of the "
+                                                 "disc; links belong to a button with command 5").arg(quotedContent(rec.Target)));
+        else {
+            m_c.DiskPath(FromAnsi(rec.Target), file, line, QStringLiteral("target"));
+            m_c.CheckWindowsProgram(FromAnsi(rec.Target), file, line, QStringLiteral("target"));
         }
     }
-    if (seen.items.empty())
-        m_p.Warning(file, 0, QStringLiteral("the menu has no items"));
-    m_summary.Items = int(menu.MenuRecs.size());
+    if (rec.Screenshot != kBrak) {
+        if (rec.Screenshot.compare(kBrak, Qt::CaseInsensitive) == 0 || rec.Screenshot.trimmed() == kBrak)
+            m_p.Error(file, line, QStringLiteral("screenshot %1 is not BRAK (none) as the player compares it, "
+                                                 "letter for letter").arg(quotedContent(rec.Screenshot)));
+        else
+            checkScreenshot(rec.Screenshot, file, line);
+    }
+}
+
+void TMenuChecker::countMenu(const TMenuContent &menu)
+{
+    TDiscSummary &summary = m_c.Summary();
+    summary.Items = int(menu.MenuRecs.size());
     for (int i = 0; i < menu.Nodes.Count(); ++i)
-        m_summary.Levels = std::max(m_summary.Levels, menu.Nodes.Item(i)->Level() + 1);
-    m_summary.Tracks = int(menu.MusicPaths.size());
-    for (size_t j = 0; j < menu.MusicPaths.size(); ++j)
-        checkMusic(menu.MusicPaths[j], file, seen.music[j]);
+        summary.Levels = std::max(summary.Levels, menu.Nodes.Item(i)->Level() + 1);
+    summary.Tracks = int(menu.MusicPaths.size());
+}
+
+void TMenuChecker::checkListEnd(const Seen &seen, const QList<QByteArray> &lines, const QString &file)
+{
     for (const auto &[line, marker] : seen.skipped) {
         m_p.Warning(file, line, marker < 0 ? QStringLiteral("an empty line: the player skips it")
                                            : QStringLiteral("a line with the marker 0x%1 is no item (02), music (06) or "
@@ -195,13 +229,13 @@ void TDiscChecker::checkMenu()
     }
 }
 
-void TDiscChecker::checkScreenshot(const QByteArray &path, const QString &file, int line)
+void TMenuChecker::checkScreenshot(const QByteArray &path, const QString &file, int line)
 {
     const QString relative = FromAnsi(path);
     const QString ext = QFileInfo(relative.section(QLatin1Char('\\'), -1)).suffix().toLower();
     const bool known = std::any_of(std::begin(kScreenshotKinds), std::end(kScreenshotKinds),
                                    [&](const char *k) { return ext == QLatin1String(k); });
-    const auto local = diskPath(relative, file, line, QStringLiteral("screenshot"));
+    const auto local = m_c.DiskPath(relative, file, line, QStringLiteral("screenshot"));
     if (!local)
         return;
     if (!known) {
@@ -211,22 +245,22 @@ void TDiscChecker::checkScreenshot(const QByteArray &path, const QString &file, 
         return;
     }
     if (QFileInfo(*local).isFile())
-        picture(*local, file, line, QStringLiteral("screenshot"));
+        m_c.Picture(*local, file, line, QStringLiteral("screenshot"));
     else
         m_p.Error(file, line, QStringLiteral("screenshot \"%1\" is a folder, not a picture").arg(relative));
 }
 
-void TDiscChecker::checkMusic(const QByteArray &path, const QString &file, int line)
+void TMenuChecker::checkMusic(const QByteArray &path, const QString &file, int line)
 {
     const QString relative = FromAnsi(path);
-    const auto local = diskPath(relative, file, line, QStringLiteral("music"));
+    const auto local = m_c.DiskPath(relative, file, line, QStringLiteral("music"));
     if (!local)
         return;
     if (!QFileInfo(*local).isFile()) {
         m_p.Error(file, line, QStringLiteral("music \"%1\" is not a regular file: the player does not play it").arg(relative));
         return;
     }
-    if (!m_options.DecodeMusic)
+    if (!m_decodeMusic)
         return;
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");

@@ -1,13 +1,11 @@
-#include "author/DiscChecker.h"
+#include "author/DiscCheckPlacement.h"
 
+#include "author/DiscCheckContext.h"
 #include "author/HiddenParts.h"
 #include "content/ContentFormat.h"
 #include "skin/WindowOutline.h"
 
 #include <QRegion>
-
-// Where the skin puts its boxes and buttons against what the window shows: the outline that
-// cuts the window's corners or follows the mask, and the boxes over one another.
 
 namespace {
 
@@ -51,7 +49,13 @@ QString windowCorners(const QSize &window, const QRegion &hidden)
 
 } // namespace
 
-void TDiscChecker::checkOverlaps(const std::vector<TPlaced> &boxes, const QString &file)
+TPlacementChecker::TPlacementChecker(TCheckContext &check)
+    : m_c(check)
+    , m_p(check.Problems())
+{
+}
+
+void TPlacementChecker::CheckOverlaps(const std::vector<TPlaced> &boxes, const QString &file)
 {
     // How the player stacks the boxes (app/WindowSkin.cpp), by their lines 2 to 4: the title
     // at the bottom, the tree over it, the description pane on top.
@@ -78,7 +82,7 @@ void TDiscChecker::checkOverlaps(const std::vector<TPlaced> &boxes, const QStrin
     }
 }
 
-void TDiscChecker::checkCovered(const std::vector<TPlaced> &boxes, const std::vector<TPlaced> &buttons, const QString &file)
+void TPlacementChecker::CheckCovered(const std::vector<TPlaced> &boxes, const std::vector<TPlaced> &buttons, const QString &file)
 {
     for (const TPlaced &button : buttons) {
         if (!hasArea(button.rect))
@@ -106,10 +110,10 @@ void TDiscChecker::checkCovered(const std::vector<TPlaced> &boxes, const std::ve
     }
 }
 
-bool TDiscChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSize, const std::vector<TPlaced> &placed,
-                                     const QString &file)
+bool TPlacementChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSize,
+                                          const std::vector<TPlaced> &placed, const QString &file)
 {
-    const QString mask = display(QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFolder) + QLatin1Char('/')
+    const QString mask = m_c.Display(QLatin1String(kDataFolder) + QLatin1Char('/') + QLatin1String(kSkinFolder) + QLatin1Char('/')
                                  + QLatin1String(kMaskFileName));
     const QString rule = QStringLiteral("black (red, green and blue each at most %1) is cut away and every other colour "
                                         "is the window")
@@ -120,7 +124,7 @@ bool TDiscChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSi
                                .arg(mask, rule));
         return false;
     }
-    const QRect window(QPoint(0, 0), m_window);
+    const QRect window(QPoint(0, 0), m_c.Window());
     QRegion controls;
     for (const TPlaced &p : placed) {
         if (hasArea(p.rect))
@@ -147,10 +151,11 @@ bool TDiscChecker::checkMaskCoverage(const QRegion &outline, const QSize &maskSi
     return true;
 }
 
-void TDiscChecker::checkOutline(int32_t corner, const std::optional<QImage> &mask, const std::vector<TPlaced> &placed,
-                                const QString &file)
+void TPlacementChecker::CheckOutline(int32_t corner, const std::optional<QImage> &mask,
+                                     const std::vector<TPlaced> &placed, const QString &file)
 {
-    if (m_window.isEmpty() || m_window.width() > 8192 || m_window.height() > 8192)
+    const QSize size = m_c.Window();
+    if (size.isEmpty() || size.width() > 8192 || size.height() > 8192)
         return;
     // As the player chooses: the mask for corner -1 when there is one, else the rounded
     // rectangle, which below a corner of 2 is the window itself.
@@ -159,7 +164,7 @@ void TDiscChecker::checkOutline(int32_t corner, const std::optional<QImage> &mas
     if (fromMask) {
         if (!mask)
             return; // missing or undecodable: said where it is read
-        const std::optional<QRegion> fine = FineMaskOutline(*mask, m_window);
+        const std::optional<QRegion> fine = FineMaskOutline(*mask, size);
         if (!fine) {
             m_p.Warning(file, 1, QStringLiteral("the mask's outline has more than %1 runs of window pixels in its rows, the "
                                                 "most the player sends to the window system: it makes the outline coarser, "
@@ -171,11 +176,11 @@ void TDiscChecker::checkOutline(int32_t corner, const std::optional<QImage> &mas
         if (!checkMaskCoverage(outline, mask->size(), placed, file))
             return;
     } else if (corner >= 2) {
-        outline = RoundedOutline(m_window, corner);
+        outline = RoundedOutline(size, corner);
     } else {
         return;
     }
-    const QRect window(QPoint(0, 0), m_window);
+    const QRect window(QPoint(0, 0), size);
     for (const TPlaced &p : placed) {
         const QRect shown = p.rect & window; // what lies outside the window is said by checkBox
         if (!hasArea(p.rect) || shown.isEmpty())
@@ -184,7 +189,7 @@ void TDiscChecker::checkOutline(int32_t corner, const std::optional<QImage> &mas
         if (hidden.isEmpty())
             continue;
         const QString where = fromMask ? QStringLiteral("in the mask's cut-away")
-                                       : QStringLiteral("outside the window's %1 (corner %2)").arg(windowCorners(m_window, hidden)).arg(corner);
+                                       : QStringLiteral("outside the window's %1 (corner %2)").arg(windowCorners(size, hidden)).arg(corner);
         const QString use = QLatin1String(p.clickable ? "seen or clicked" : "seen");
         const qint64 area = RegionArea(hidden);
         const qint64 whole = qint64(shown.width()) * shown.height();

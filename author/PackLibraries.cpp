@@ -1,5 +1,7 @@
-#include "author/Packer.h"
+#include "author/PackLibraries.h"
 
+#include "author/Pack.h"
+#include "author/PackContext.h"
 #include "audio/SdlLibrary.h"
 #include "core/Paths.h"
 
@@ -10,10 +12,8 @@
 #include <QVersionNumber>
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <link.h>
-
-// The player's libraries and Qt's plugins: which go into the disc, which are left to the
-// user's machine, and the glibc the packed files need.
 
 namespace {
 
@@ -95,10 +95,60 @@ bool IsCLibraryPart(const QString &soname)
     return false;
 }
 
-bool TPacker::needs(const QString &elf, std::map<QString, QString> &libs)
+TLibraryPacker::TLibraryPacker(TPackContext &pack)
+    : m_c(pack)
+{
+}
+
+bool TLibraryPacker::ReadLoader(const QString &player)
+{
+    QByteArray interp;
+    if (!m_c.Run(QStringLiteral("patchelf"), {QStringLiteral("--print-interpreter"), player}, &interp))
+        return false;
+    m_interpreter = QString::fromLocal8Bit(interp).trimmed();
+    return true;
+}
+
+bool TLibraryPacker::Resolve(const QStringList &programs)
+{
+    for (const QString &program : programs) {
+        if (!needs(program))
+            return false;
+    }
+    return addOpenedWhenNeeded();
+}
+
+bool TLibraryPacker::Add()
+{
+    return addPlugins() && addLibraries() && addLoader();
+}
+
+bool TLibraryPacker::CheckCLibrary(const QStringList &programs)
+{
+    m_elves = programs + m_elves;
+    m_glibcNeeded = glibcNeeded();
+    if (!m_c.Result().Errors.isEmpty())
+        return false;
+    m_glibcPacked = QString::fromLatin1(gnu_get_libc_version());
+    if (!m_glibcNeeded.isEmpty() && QVersionNumber::fromString(m_glibcNeeded) > QVersionNumber::fromString(m_glibcPacked))
+        return m_c.Fail(QStringLiteral("the packed files need glibc %1, and this machine's, which the disc brings, is %2: pack on a "
+                                       "machine with the glibc the player was built against")
+                            .arg(m_glibcNeeded, m_glibcPacked));
+    return true;
+}
+
+QString TLibraryPacker::CLibraryReport() const
+{
+    return QStringLiteral("C library: glibc %1 and its dynamic loader, packed (the packed files need %2); "
+                          "the disc takes nothing of a desktop's own but the kernel (x86-64 Linux 3.2 or later), "
+                          "the X server and the sound server")
+        .arg(m_glibcPacked, m_glibcNeeded.isEmpty() ? QStringLiteral("any") : m_glibcNeeded);
+}
+
+bool TLibraryPacker::needs(const QString &elf)
 {
     QByteArray out;
-    if (!run(QStringLiteral("ldd"), {elf}, &out))
+    if (!m_c.Run(QStringLiteral("ldd"), {elf}, &out))
         return false;
     static const QRegularExpression resolved(QStringLiteral("^\\s*(\\S+)\\s+=>\\s+(/\\S+)"));
     static const QRegularExpression missing(QStringLiteral("^\\s*(\\S+)\\s+=>\\s+not found"));
@@ -106,37 +156,30 @@ bool TPacker::needs(const QString &elf, std::map<QString, QString> &libs)
         const auto m = resolved.match(line);
         if (m.hasMatch()) {
             if (!LeftToSystem(m.captured(1)))
-                libs.emplace(m.captured(1), m.captured(2));
+                m_libs.emplace(m.captured(1), m.captured(2));
             continue;
         }
         const auto n = missing.match(line);
         if (n.hasMatch())
-            return fail(QStringLiteral("%1 needs %2, which this machine does not have").arg(elf, n.captured(1)));
+            return m_c.Fail(QStringLiteral("%1 needs %2, which this machine does not have").arg(elf, n.captured(1)));
     }
     return true;
 }
 
-bool TPacker::addOpenedWhenNeeded(std::map<QString, QString> &libs)
+bool TLibraryPacker::addOpenedWhenNeeded()
 {
     for (const auto &row : kOpenedWhenNeeded) {
         const QString path = hostLibrary(row.soname);
         if (!path.startsWith(QLatin1Char('/')))
-            return fail(QStringLiteral("%1 (%2) is not found on this machine").arg(QLatin1String(row.soname), QLatin1String(row.use)));
-        libs.emplace(QLatin1String(row.soname), path);
-        if (!needs(path, libs))
+            return m_c.Fail(QStringLiteral("%1 (%2) is not found on this machine").arg(QLatin1String(row.soname), QLatin1String(row.use)));
+        m_libs.emplace(QLatin1String(row.soname), path);
+        if (!needs(path))
             return false;
     }
     return true;
 }
 
-bool TPacker::setRunPath(const QString &elf, const QString &runPath)
-{
-    // DT_RPATH (not RUNPATH): it also serves the libraries that a library loads, and a
-    // LD_LIBRARY_PATH of the user's cannot put other versions in front of the disc's.
-    return run(QStringLiteral("patchelf"), {QStringLiteral("--force-rpath"), QStringLiteral("--set-rpath"), runPath, elf});
-}
-
-bool TPacker::addPlugins(std::map<QString, QString> &libs)
+bool TLibraryPacker::addPlugins()
 {
     const QString from = QLibraryInfo::path(QLibraryInfo::PluginsPath);
     for (const char *folder : kPluginFolders) {
@@ -150,11 +193,11 @@ bool TPacker::addPlugins(std::map<QString, QString> &libs)
         for (const QString &file : files) {
             const QString source = dir.filePath(file);
             if (!QFileInfo(source).isFile())
-                return fail(QStringLiteral("Qt's plugin %1 is missing (Debian package qt6-base-dev or its runtime)").arg(source));
-            const QString target = m_support + QStringLiteral("plugins/") + QLatin1String(folder) + QLatin1Char('/') + file;
-            if (!copyFile(source, target, kReadable))
+                return m_c.Fail(QStringLiteral("Qt's plugin %1 is missing (Debian package qt6-base-dev or its runtime)").arg(source));
+            const QString target = m_c.Support() + QStringLiteral("plugins/") + QLatin1String(folder) + QLatin1Char('/') + file;
+            if (!m_c.CopyFile(source, target, kReadable))
                 return false;
-            if (!needs(source, libs) || !setRunPath(target, QStringLiteral("$ORIGIN/../../lib")))
+            if (!needs(source) || !m_c.SetRunPath(target, QStringLiteral("$ORIGIN/../../lib")))
                 return false;
             m_elves << target;
         }
@@ -162,39 +205,39 @@ bool TPacker::addPlugins(std::map<QString, QString> &libs)
     return true;
 }
 
-bool TPacker::addLibraries(const std::map<QString, QString> &libs)
+bool TLibraryPacker::addLibraries()
 {
-    for (const auto &[soname, path] : libs) {
-        const QString target = m_support + QStringLiteral("lib/") + soname;
-        if (!copyFile(path, target, kReadable))
+    for (const auto &[soname, path] : m_libs) {
+        const QString target = m_c.Support() + QStringLiteral("lib/") + soname;
+        if (!m_c.CopyFile(path, target, kReadable))
             return false;
-        if (!IsCLibraryPart(soname) && !setRunPath(target, QStringLiteral("$ORIGIN")))
+        if (!IsCLibraryPart(soname) && !m_c.SetRunPath(target, QStringLiteral("$ORIGIN")))
             return false;
         m_elves << target;
     }
     return true;
 }
 
-bool TPacker::addLoader()
+bool TLibraryPacker::addLoader()
 {
     // The launcher starts the player through this one (by this name): the loader and the C
     // library come from the same machine, the one the player was built on.
     const QFileInfo loader(m_interpreter);
     if (loader.fileName() != QLatin1String(kLoaderName))
-        return fail(QStringLiteral("the player names the dynamic loader %1; a disc starts %2 (x86-64 only)")
+        return m_c.Fail(QStringLiteral("the player names the dynamic loader %1; a disc starts %2 (x86-64 only)")
                         .arg(m_interpreter, QLatin1String(kLoaderName)));
     if (!loader.isFile())
-        return fail(QStringLiteral("the dynamic loader %1 is not found").arg(m_interpreter));
-    return copyFile(loader.canonicalFilePath(), m_support + QStringLiteral("lib/") + QLatin1String(kLoaderName), kRunnable);
+        return m_c.Fail(QStringLiteral("the dynamic loader %1 is not found").arg(m_interpreter));
+    return m_c.CopyFile(loader.canonicalFilePath(), m_c.Support() + QStringLiteral("lib/") + QLatin1String(kLoaderName), kRunnable);
 }
 
-QString TPacker::glibcNeeded()
+QString TLibraryPacker::glibcNeeded()
 {
     QStringList versions;
     static const QRegularExpression glibc(QStringLiteral("\\bGLIBC_([0-9.]+)\\b"));
     for (const QString &elf : std::as_const(m_elves)) {
         QByteArray out;
-        if (!run(QStringLiteral("objdump"), {QStringLiteral("-p"), elf}, &out))
+        if (!m_c.Run(QStringLiteral("objdump"), {QStringLiteral("-p"), elf}, &out))
             return {};
         auto it = glibc.globalMatch(QString::fromLatin1(out));
         while (it.hasNext())

@@ -1,5 +1,6 @@
-#include "author/Packer.h"
+#include "author/PackStartup.h"
 
+#include "author/PackContext.h"
 #include "core/SettingNames.h"
 
 #include <QDir>
@@ -117,115 +118,138 @@ std::map<QString, std::vector<TRange>> mappedParts(const QByteArray &trace)
     return parts;
 }
 
-} // namespace
-
-bool TPacker::addLauncher()
+// Every file of the disc, in order.
+QStringList discFiles(const QString &disc)
 {
-    const QString target = m_disc + QStringLiteral("vornelle");
-    if (!writeFile(target, m_launcherBytes, kRunnable) || !run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target}))
-        return false;
-    return true;
-}
-
-bool TPacker::addStartupOrder()
-{
-    const QString listPath = m_support + QStringLiteral("startup");
-    QFile::remove(listPath);
-    m_startupFiles.clear();
-    const QProcessEnvironment host = QProcessEnvironment::systemEnvironment();
-    if (host.value(QStringLiteral("DISPLAY")).isEmpty()) {
-        m_r.Report << QStringLiteral("start-up order: none (no X display to start the player on once); the disc starts slower from a slow drive");
-        return true;
-    }
     QStringList files;
-    QDirIterator it(m_disc, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator it(disc, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext())
         files << it.next();
     files.sort();
-    for (const QString &file : std::as_const(files))
-        forget(file);
-    if (!inMemory(m_disc + QStringLiteral("vornelle")).empty()) {
-        m_r.Report << QStringLiteral("start-up order: none (the disc's folder keeps its files in memory, as tmpfs does; pack a folder on a disk)");
-        return true;
-    }
+    return files;
+}
 
-    // The packed player as autorun.sh starts it, asked to note the file pages it has mapped
-    // at its first frame and to end there; the music begins only after that, so none of it is
-    // noted. What it read without mapping (the content files, the pictures) is what is in
-    // memory of the other files.
-    QTemporaryFile trace;
-    if (!trace.open())
-        return fail(QStringLiteral("a temporary file cannot be made: %1").arg(trace.errorString()));
-    QProcess player;
-    QProcessEnvironment env = host;
-    env.insert(QLatin1String(SettingName::kStartTrace), trace.fileName());
-    player.setProcessEnvironment(env);
-    player.setWorkingDirectory(m_disc);
-    player.setStandardOutputFile(QProcess::nullDevice());
-    player.setStandardErrorFile(QProcess::nullDevice());
-    player.start(m_disc + QStringLiteral("vornelle"), {});
-    const bool ended = player.waitForStarted(kStartTimeoutMs) && player.waitForFinished(kStartTimeoutMs);
-    if (!ended || player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0) {
-        player.kill();
-        player.waitForFinished(5000);
-        m_r.Report << QStringLiteral("start-up order: none (the packed player did not reach its first frame on this display: %1)")
-                          .arg(ended ? QStringLiteral("exit code %1").arg(player.exitCode()) : player.errorString());
-        return true;
+// What the start read of a file: the player's own note where it mapped the file, else what is
+// in memory of it.
+std::vector<TRange> partsRead(const QString &file, const std::map<QString, std::vector<TRange>> &mapped)
+{
+    const auto traced = mapped.find(QFileInfo(file).canonicalFilePath());
+    std::vector<TRange> read = traced != mapped.end() ? traced->second : inMemory(file);
+    if (read.empty())
+        return read;
+    // The image holds these files one after the other: parts near a file's edges reach
+    // them, so that the stream runs on into the next file without a new access.
+    const qint64 size = QFileInfo(file).size();
+    if (read.front().at < kGapReadThrough) {
+        read.front().bytes += read.front().at;
+        read.front().at = 0;
     }
+    if (size - (read.back().at + read.back().bytes) < kGapReadThrough)
+        read.back().bytes = size - read.back().at;
+    return read;
+}
 
-    const std::map<QString, std::vector<TRange>> mapped = mappedParts(trace.readAll());
-    QByteArray list;
+// The list the launcher reads ahead by: "OFFSET BYTES PATH" lines, from the disc's root.
+struct TStartupList
+{
+    QByteArray text;
+    QStringList files;
     qint64 bytes = 0;
     int ranges = 0;
-    for (const QString &file : std::as_const(files)) {
-        const QString relative = file.mid(m_disc.size());
+};
+
+TStartupList startupList(const QString &disc, const QStringList &files, const std::map<QString, std::vector<TRange>> &mapped)
+{
+    TStartupList list;
+    for (const QString &file : files) {
+        const QString relative = file.mid(disc.size());
         if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\r')))
             continue;
         // The launcher is running when it reads the list: it comes first in the image, not in
         // the list.
         if (relative == QLatin1String("vornelle"))
             continue;
-        const auto traced = mapped.find(QFileInfo(file).canonicalFilePath());
-        std::vector<TRange> read = traced != mapped.end() ? traced->second : inMemory(file);
+        const std::vector<TRange> read = partsRead(file, mapped);
         if (read.empty())
             continue;
-        // The image holds these files one after the other: parts near a file's edges reach
-        // them, so that the stream runs on into the next file without a new access.
-        const qint64 size = QFileInfo(file).size();
-        if (read.front().at < kGapReadThrough) {
-            read.front().bytes += read.front().at;
-            read.front().at = 0;
-        }
-        if (size - (read.back().at + read.back().bytes) < kGapReadThrough)
-            read.back().bytes = size - read.back().at;
-        m_startupFiles << relative;
+        list.files << relative;
         for (const TRange &r : read) {
-            list += QByteArray::number(r.at) + ' ' + QByteArray::number(r.bytes) + ' ' + QFile::encodeName(relative) + '\n';
-            bytes += r.bytes;
-            ++ranges;
+            list.text += QByteArray::number(r.at) + ' ' + QByteArray::number(r.bytes) + ' ' + QFile::encodeName(relative) + '\n';
+            list.bytes += r.bytes;
+            ++list.ranges;
         }
     }
-    m_r.Report << QStringLiteral("start-up order: %1 files, %2 parts, %3 MiB read ahead")
-                      .arg(m_startupFiles.size())
-                      .arg(ranges)
-                      .arg(bytes / 1048576.0, 0, 'f', 1);
-    return writeFile(listPath, list, kReadable);
+    return list;
 }
 
-QByteArray TPacker::sortWeights() const
+} // namespace
+
+TStartupPacker::TStartupPacker(TPackContext &pack)
+    : m_c(pack)
 {
-    // The start-up's files first, in the order of the list, after autorun.sh, the launcher
-    // (which reads the rest ahead) and the list itself; every other file after them, where
-    // xorriso puts it.
-    QStringList first{QStringLiteral("autorun.sh"), QStringLiteral("vornelle"), QStringLiteral(".vornelle/startup")};
-    first += m_startupFiles;
-    first.removeDuplicates();
-    QByteArray weights;
-    int weight = int(first.size()) + 1;
-    for (const QString &file : std::as_const(first)) {
-        if (QFileInfo(m_disc + file).isFile())
-            weights += QByteArray::number(weight) + " /" + QFile::encodeName(file) + '\n';
-        --weight;
+}
+
+bool TStartupPacker::AddLauncher(const QByteArray &launcher)
+{
+    const QString target = m_c.Disc() + QStringLiteral("vornelle");
+    if (!m_c.WriteFile(target, launcher, kRunnable) || !m_c.Run(QStringLiteral("strip"), {QStringLiteral("--strip-debug"), target}))
+        return false;
+    return true;
+}
+
+bool TStartupPacker::AddOrder()
+{
+    const QString listPath = m_c.Support() + QStringLiteral("startup");
+    QFile::remove(listPath);
+    m_files.clear();
+    const QProcessEnvironment host = QProcessEnvironment::systemEnvironment();
+    if (host.value(QStringLiteral("DISPLAY")).isEmpty()) {
+        m_c.Report() << QStringLiteral("start-up order: none (no X display to start the player on once); the disc starts slower from a slow drive");
+        return true;
     }
-    return weights;
+    const QStringList files = discFiles(m_c.Disc());
+    for (const QString &file : files)
+        forget(file);
+    if (!inMemory(m_c.Disc() + QStringLiteral("vornelle")).empty()) {
+        m_c.Report() << QStringLiteral("start-up order: none (the disc's folder keeps its files in memory, as tmpfs does; pack a folder on a disk)");
+        return true;
+    }
+    QTemporaryFile trace;
+    if (!trace.open())
+        return m_c.Fail(QStringLiteral("a temporary file cannot be made: %1").arg(trace.errorString()));
+    if (!startOnce(host, trace.fileName()))
+        return true;
+
+    const TStartupList list = startupList(m_c.Disc(), files, mappedParts(trace.readAll()));
+    m_files = list.files;
+    m_c.Report() << QStringLiteral("start-up order: %1 files, %2 parts, %3 MiB read ahead")
+                        .arg(m_files.size())
+                        .arg(list.ranges)
+                        .arg(list.bytes / 1048576.0, 0, 'f', 1);
+    return m_c.WriteFile(listPath, list.text, kReadable);
+}
+
+bool TStartupPacker::startOnce(const QProcessEnvironment &host, const QString &tracePath)
+{
+    // The packed player as autorun.sh starts it, asked to note the file pages it has mapped
+    // at its first frame and to end there; the music begins only after that, so none of it is
+    // noted. What it read without mapping (the content files, the pictures) is what is in
+    // memory of the other files.
+    QProcess player;
+    QProcessEnvironment env = host;
+    env.insert(QLatin1String(SettingName::kStartTrace), tracePath);
+    player.setProcessEnvironment(env);
+    player.setWorkingDirectory(m_c.Disc());
+    player.setStandardOutputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    player.start(m_c.Disc() + QStringLiteral("vornelle"), {});
+    const bool ended = player.waitForStarted(kStartTimeoutMs) && player.waitForFinished(kStartTimeoutMs);
+    if (!ended || player.exitStatus() != QProcess::NormalExit || player.exitCode() != 0) {
+        player.kill();
+        player.waitForFinished(5000);
+        m_c.Report() << QStringLiteral("start-up order: none (the packed player did not reach its first frame on this display: %1)")
+                            .arg(ended ? QStringLiteral("exit code %1").arg(player.exitCode()) : player.errorString());
+        return false;
+    }
+    return true;
 }

@@ -9,10 +9,10 @@ Prints each problem as file:line: error: text and exits 1 when there is any.
 
 A unit is one job of a folder: X.h, X.cpp and its private header X_p.h. A file without a
 partner of its name (a .cpp without X.h, like Unit1Load.cpp; a header without X.cpp, like
-Packer.h or X_p.h) belongs to the unit of the longest other header name in its folder that
-its own name starts with (Unit1, Pack, X). A .cpp that still has none belongs to the unit of
-the first header of its folder it includes, the header it implements (Kopiuj.cpp to Unit1,
-SourceBuild.cpp to Sources); anything else is a unit of its own. Units are what a cycle is
+DiscToolParts.h or X_p.h) belongs to the unit of the longest other header name in its folder
+that its own name starts with (Unit1, DiscTool, X). A .cpp that still has none belongs to the
+unit of the first header of its folder it includes, the header it implements (Kopiuj.cpp to
+Unit1, SourceBuild.cpp to Sources); anything else is a unit of its own. Units are what a cycle is
 reported between: two units that include each other's headers cannot be read, tested or
 moved one without the other.
 
