@@ -4,8 +4,6 @@
 #include "system/MappedPages.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdlib>
@@ -24,25 +22,22 @@ void EndWithStartTraceAtFirstFrame(TForm1 *form, const QString &file)
 }
 
 TLoopGapLog::TLoopGapLog(const QString &file)
-    : m_log(std::make_unique<QFile>(file))
-    , m_heartbeat(std::make_unique<QTimer>())
-    , m_sinceStart(std::make_unique<QElapsedTimer>())
+    : m_log(file)
 {
-    if (!m_log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return;
-    m_heartbeat->setTimerType(Qt::PreciseTimer);
-    m_heartbeat->setInterval(kHeartbeatMs);
-    connect(m_heartbeat.get(), &QTimer::timeout, this, &TLoopGapLog::beat);
-    m_sinceStart->start();
-    m_heartbeat->start();
+    auto *heartbeat = new QTimer(this);
+    heartbeat->setTimerType(Qt::PreciseTimer);
+    heartbeat->setInterval(kHeartbeatMs);
+    connect(heartbeat, &QTimer::timeout, this, &TLoopGapLog::beat);
+    m_sinceStart.start();
+    heartbeat->start();
 }
-
-TLoopGapLog::~TLoopGapLog() = default;
 
 void TLoopGapLog::beat()
 {
-    const qint64 now = m_sinceStart->elapsed();
+    const qint64 now = m_sinceStart.elapsed();
     if (const qint64 pause = now - m_lastBeat - kHeartbeatMs; pause >= 10)
-        m_log->write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' + QByteArray::number(pause) + '\n');
+        m_log.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' + QByteArray::number(pause) + '\n');
     m_lastBeat = now;
 }

@@ -1,13 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QObject>
 
-#include <memory>
-
-class QElapsedTimer;
-class QFile;
 class QString;
-class QTimer;
 class TForm1;
 
 // What the player notes for measurements only, asked through its settings.
@@ -27,13 +24,11 @@ class TLoopGapLog final : public QObject
 
 public:
     explicit TLoopGapLog(const QString &file);
-    ~TLoopGapLog() override;
 
 private:
     void beat();
 
-    std::unique_ptr<QFile> m_log;
-    std::unique_ptr<QTimer> m_heartbeat;
-    std::unique_ptr<QElapsedTimer> m_sinceStart;
+    QFile m_log;
+    QElapsedTimer m_sinceStart;
     qint64 m_lastBeat = 0;
 };
